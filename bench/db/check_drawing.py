@@ -62,13 +62,14 @@ def check(path, entities):
     kinds = Counter(e.dxftype() for e in msp)
     total = sum(kinds.values())
     expect(total == entities, f"{total} model space entities, wanted {entities}")
-    for kind, share in MIX.items():
-        expect(share_ok(kinds[kind], total, share),
-               f"{kind}: {kinds[kind]} of {total}, wanted about {share:.1%}")
     extra = set(kinds) - set(MIX)
     expect(not extra, f"unexpected kinds {sorted(extra)}")
-    with_xdata = sum(1 for e in msp if e.has_xdata("KSTV_BENCH"))
-    expect(share_ok(with_xdata, total, XDATA_SHARE), f"{with_xdata} entities with xdata")
+    if total > 0:
+        for kind, share in MIX.items():
+            expect(share_ok(kinds[kind], total, share),
+                   f"{kind}: {kinds[kind]} of {total}, wanted about {share:.1%}")
+        with_xdata = sum(1 for e in msp if e.has_xdata("KSTV_BENCH"))
+        expect(share_ok(with_xdata, total, XDATA_SHARE), f"{with_xdata} entities with xdata")
 
     pairs = raw_pairs(path)
     handles = []
@@ -85,10 +86,11 @@ def check(path, entities):
     expect(len(handles) == len(set(handles)), "duplicate handles")
     seed = int(doc.header["$HANDSEED"], 16)
     expect(seed > max(handles), f"$HANDSEED {seed:X} not above the last handle {max(handles):X}")
-    coords = [v for c, v in pairs if c in (10, 20)]
-    long_ones = sum(1 for v in coords if significant_digits(v) >= 15)
-    expect(0.05 < long_ones / len(coords) < 0.6,
-           f"{long_ones} of {len(coords)} coordinates at full precision")
+    if total > 0:
+        coords = [v for c, v in pairs if c in (10, 20)]
+        long_ones = sum(1 for v in coords if significant_digits(v) >= 15)
+        expect(0.05 < long_ones / len(coords) < 0.6,
+               f"{long_ones} of {len(coords)} coordinates at full precision")
 
     for e in doc.entitydb.values():
         owner = e.dxf.get("owner")
@@ -105,10 +107,12 @@ def check(path, entities):
         defs = [a.dxf.tag for a in doc.blocks.get(insert.dxf.name).attdefs()]
         tags = [a.dxf.tag for a in insert.attribs]
         expect(tags == defs, f"{insert.dxf.handle}: attributes {tags}, block defines {defs}")
-    paths = Counter(type(p).__name__ for h in msp.query("HATCH") for p in h.paths)
-    expect(paths["PolylinePath"] > 0 and paths["EdgePath"] > 0, f"hatch paths {dict(paths)}")
-    fills = Counter(h.dxf.solid_fill for h in msp.query("HATCH"))
-    expect(fills[0] > 0 and fills[1] > 0, f"hatch fills {dict(fills)}")
+    hatches = msp.query("HATCH")
+    if len(hatches) >= 20:  # enough for every kind of boundary and fill to turn up
+        paths = Counter(type(p).__name__ for h in hatches for p in h.paths)
+        expect(paths["PolylinePath"] > 0 and paths["EdgePath"] > 0, f"hatch paths {dict(paths)}")
+        fills = Counter(h.dxf.solid_fill for h in hatches)
+        expect(fills[0] > 0 and fills[1] > 0, f"hatch fills {dict(fills)}")
     expect(all(len(p.vertices) >= 3 for p in msp.query("POLYLINE")), "POLYLINE without vertices")
     return failures
 
