@@ -1,0 +1,93 @@
+#include "interp.h"
+#include "rb_convert.h"
+#include "reader.h"
+
+namespace arxhost {
+
+using lisp::Interp;
+using lisp::Value;
+
+LispEnvironment::LispEnvironment(LispHost& host, const LispFunctionRegistry* externals,
+                                 LispLimits limits)
+    : interp_(std::make_unique<Interp>(host, externals, limits)) {}
+
+LispEnvironment::~LispEnvironment() = default;
+
+LispResult LispEnvironment::evaluate(std::string_view source) {
+    return interp_->topLevel([&] { return interp_->evalText(source); });
+}
+
+LispResult LispEnvironment::commandLine(std::string_view line) {
+    LispResult result = evaluate(line);
+    if (result.status == RTNORM && !result.value.empty()) interp_->print(result.value + "\n");
+    return result;
+}
+
+LispResult LispEnvironment::loadFile(std::string_view name) {
+    return interp_->topLevel([&] { return interp_->loadFile(name, nullptr); });
+}
+
+bool LispEnvironment::hasCommand(std::string_view name) const {
+    std::string full = "C:" + std::string(name);
+    lisp::SymObj* sym = interp_->symbols().find(full);
+    if (sym && !sym->value.isNil()) return true;
+    const LispFunctionRegistry* externals = interp_->externals();
+    return externals && externals->find(full);
+}
+
+LispResult LispEnvironment::runCommand(std::string_view name) {
+    return interp_->topLevel(
+        [&] { return interp_->apply(interp_->symbols().symbol("C:" + std::string(name)), {}); });
+}
+
+int LispEnvironment::invoke(const resbuf* call, RbPtr& result) {
+    LispResult outcome = interp_->topLevel([&] {
+        std::vector<Value> values = lisp::valuesFromResbuf(*interp_, call);
+        if (values.empty()) interp_->raise("too few arguments");
+        Value fn = values.front();
+        if (fn.isString()) fn = interp_->symbols().symbol(lisp::strText(fn));
+        Value v = interp_->apply(fn, lisp::Args(values.data() + 1, values.size() - 1));
+        result = lisp::argsToResbuf(*interp_, lisp::Args(&v, 1));
+        return v;
+    });
+    return outcome.status == RTNORM ? RTNORM : RTERROR;
+}
+
+RbPtr LispEnvironment::getSymbol(std::string_view name) {
+    RbPtr result;
+    interp_->topLevel([&] {
+        Value v = interp_->symbolValue(interp_->symbols().intern(name));
+        if (!v.isNil()) result = lisp::argsToResbuf(*interp_, lisp::Args(&v, 1));
+        return v;
+    });
+    return result;
+}
+
+int LispEnvironment::putSymbol(std::string_view name, const resbuf* value) {
+    LispResult outcome = interp_->topLevel([&] {
+        Value v = lisp::resultFromResbuf(*interp_, value);
+        interp_->setSymbol(interp_->symbols().intern(name), v);
+        return v;
+    });
+    return outcome.status;
+}
+
+void LispEnvironment::cancel() { interp_->cancelRequested = true; }
+
+LispInput LispEnvironment::checkInput(std::string_view text) {
+    lisp::SymbolTable symbols;
+    lisp::Reader reader(symbols, text);
+    for (;;) {
+        Value v;
+        switch (reader.next(v)) {
+            case lisp::Reader::Status::Value:
+                continue;
+            case lisp::Reader::Status::End:
+                return LispInput::Complete;
+            case lisp::Reader::Status::Error:
+                return reader.incomplete() ? LispInput::Incomplete : LispInput::Malformed;
+        }
+    }
+}
+
+}  // namespace arxhost
