@@ -143,7 +143,8 @@ done
 
 # MB are 10^6 bytes, as the targets count them.
 mbps() { awk -v b="$1" -v s="$2" 'BEGIN { if (s > 0) printf "%.1f", b / 1e6 / s }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b > 0) printf "%.2fx", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {
+    if (a != "" && b > 0) { r = a / b; printf (r < 0.1 ? "%.4fx" : "%.2fx"), r } }'; }
 # "met >= 300 MB/s" or "MISSED: >= 300 MB/s"; nothing without a value.
 meets() { awk -v v="$1" -v t="$2" -v dir="$3" -v unit="$4" 'BEGIN {
     if (v == "") exit; ok = (dir == ">=") ? v >= t : v <= t
