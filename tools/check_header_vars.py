@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks host/db/header_vars.def after a hand edit.
+"""Checks host/include/arxhost/header_vars.def after a hand edit.
 
 Every non-comment line must be one well-formed HEADER_VAR entry, no DXF name
 may appear twice, and every accessor that plug-ins call must be present once,
@@ -14,7 +14,7 @@ import re
 import sys
 from pathlib import Path
 
-DEFAULT_TABLE = Path(__file__).resolve().parent.parent / "host/db/header_vars.def"
+DEFAULT_TABLE = Path(__file__).resolve().parent.parent / "host/include/arxhost/header_vars.def"
 
 KINDS = {
     "Int16", "Int32", "Int64", "Bool", "Real", "Angle", "Point2d", "Point3d",
@@ -68,7 +68,7 @@ EXPECTED_ACCESSORS.update({
 })
 
 LINE_RE = re.compile(
-    r'^HEADER_VAR\(\s*(?P<acc>[A-Za-z_][A-Za-z0-9_]*),\s*"(?P<name>\$[A-Z0-9]+)",'
+    r'^HEADER_VAR(?:\(\s*(?P<acc>[A-Za-z_][A-Za-z0-9_]*),|_\()\s*"(?P<name>\$[A-Z0-9]+)",'
     r'\s*(?P<code>\d+),\s*(?P<kind>[A-Za-z0-9]+),\s*"(?P<default>[^"\\]*)"\)'
     r'(?P<tail>\s*//.*)?$'
 )
@@ -110,7 +110,7 @@ def check_entries(path, entries):
     faults = []
     seen_names, seen_accessors = {}, {}
     for number, m in entries:
-        name, acc, kind = m["name"], m["acc"], m["kind"]
+        name, acc, kind = m["name"], m["acc"] or "_", m["kind"]
         where = f"{path}:{number}"
         if name in seen_names:
             faults.append(f"{where}: {name} already on line {seen_names[name]}")

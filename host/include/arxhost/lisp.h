@@ -118,8 +118,10 @@ struct LispResult {
 };
 
 struct LispLimits {
-    std::size_t maxDepth = 20000;              // nested evaluations
-    std::size_t stackBytes = 2 * 1024 * 1024;  // machine stack the evaluator may use
+    std::size_t maxDepth = 100000;  // nested evaluations
+    // Machine stack the evaluator may use; 0 takes what the calling thread has
+    // left, less a reserve for the error handler.
+    std::size_t stackBytes = 0;
 };
 
 enum class LispInput { Complete, Incomplete, Malformed };

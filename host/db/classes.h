@@ -1,0 +1,22 @@
+// Which class a DXF record becomes.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+class AcRxClass;
+
+namespace arxhost::db {
+
+// What the reader notes of a record while it reads it, to pick the class.
+struct RecordTraits {
+    int flags70 = 0;             // first group 70
+    int columns = 1, rows = 1;   // INSERT groups 70 and 71
+    std::string_view lastMarker; // last subclass marker (100) before the extended data
+};
+
+const AcRxClass* classForRecord(std::string_view type, const RecordTraits& t, bool inObjects);
+std::map<std::string, const AcRxClass*>& classRegistry();
+
+}  // namespace arxhost::db

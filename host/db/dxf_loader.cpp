@@ -1,0 +1,698 @@
+#include "db/dxf_loader.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <cstring>
+#include <optional>
+
+#include "arxhost/dbents.h"
+#include "arxhost/dbsymtb.h"
+#include "db/classes.h"
+#include "db/group_codes.h"
+#include "db/tag_source.h"
+#include "db/text_encoding.h"
+
+namespace arxhost::dxf {
+
+using db::DbImpl;
+using db::ObjStub;
+using db::TableKind;
+using db::Tag;
+
+namespace {
+
+// A file descriptor with its advisory lock, released on every way out.
+class FileHandle {
+public:
+    explicit FileHandle(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {}
+    ~FileHandle() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+struct LoadError {
+    std::string message;
+};
+
+// One record while it is read.
+struct Record {
+    std::string type;
+    long line = 0;
+    std::uint64_t handle = 0;
+    bool sawHandle = false;
+    std::uint64_t ownerHandle = 0;
+    bool sawOwner = false;
+    int braceDepth = 0;
+    db::RecordTraits traits;
+    std::string lastMarker;
+    std::string name;     // group 2
+    bool paper = false;   // group 67 = 1
+    bool attribsFollow = false;  // group 66 = 1
+    bool legacy = true;   // no subclass marker seen
+    std::string packed;
+};
+
+enum class Section { Header, Classes, Tables, Blocks, Entities, Objects, Other };
+
+class Loader {
+public:
+    Loader(DbImpl& db, TagSource& src, const std::string& path)
+        : db_(db), src_(src), path_(path) {}
+
+    Acad::ErrorStatus run() {
+        try {
+            readFile();
+            finish();
+            return Acad::eOk;
+        } catch (const LoadError& e) {
+            db_.lastError = path_ + ": " + e.message;
+            return Acad::eDxfReadAborted;
+        }
+    }
+
+private:
+    [[noreturn]] void fail(long pos, const std::string& what) {
+        throw LoadError{src_.where(pos) + ": " + what};
+    }
+    void note(long pos, const std::string& what) {
+        if (db_.audit.size() < 1000) db_.audit.push_back(path_ + ": " + src_.where(pos) + ": " + what);
+    }
+
+    bool next(dxf::RawTag& t) {
+        if (src_.next(t)) return true;
+        if (!src_.error().empty()) throw LoadError{src_.error()};
+        return false;
+    }
+
+    void readFile() {
+        dxf::RawTag t;
+        bool sawEof = false;
+        while (next(t)) {
+            if (t.code == 0 && t.value == "EOF") {
+                sawEof = true;
+                break;
+            }
+            if (t.code == 0 && t.value == "SECTION") {
+                long at = t.line;
+                if (!next(t) || t.code != 2) fail(at, "SECTION without a name (group 2)");
+                std::string name(t.value);
+                readSection(name, at);
+                continue;
+            }
+            // Groups outside any section: some writers leave header variables there.
+            if (!strayNoted_) note(t.line, "groups outside any section were skipped");
+            strayNoted_ = true;
+        }
+        if (sawEof) {
+            dxf::RawTag extra;
+            if (src_.next(extra)) note(extra.line, "data after EOF ignored");
+        } else if (!sawAnySection_) {
+            fail(0, "no DXF sections found: this is not a DXF drawing");
+        } else {
+            note(0, "the file has no EOF marker");
+        }
+    }
+
+    void readSection(const std::string& name, long at) {
+        sawAnySection_ = true;
+        if (name == "HEADER") return readHeader(at);
+        Section s = name == "CLASSES"    ? Section::Classes
+                    : name == "TABLES"   ? Section::Tables
+                    : name == "BLOCKS"   ? Section::Blocks
+                    : name == "ENTITIES" ? Section::Entities
+                    : name == "OBJECTS"  ? Section::Objects
+                                         : Section::Other;
+        if (s == Section::Classes || s == Section::Other) return readRaw(name, at);
+        if (s == Section::Blocks || s == Section::Entities) ensureSpaces();
+        section_ = s;
+        readRecords(at, name);
+        closeSequence(at);
+        currentBlock_ = nullptr;
+        currentTable_ = nullptr;
+    }
+
+    void readHeader(long at) {
+        dxf::RawTag t;
+        std::string current;
+        while (next(t)) {
+            if (t.code == 0) {
+                if (t.value == "ENDSEC") return;
+                fail(t.line, "unexpected group 0 \"" + std::string(t.value.substr(0, 40)) +
+                                 "\" in the HEADER section");
+            }
+            if (t.code == 9) {
+                current = db::upperCase(t.value);
+                db_.headerIndex[current] = db_.header.size();
+                db_.header.push_back({9, current});
+                continue;
+            }
+            if (current.empty()) fail(t.line, "header value before any variable name");
+            std::string v = checkedValue(t);
+            if (current == "$ACADVER") version_ = v;
+            if (current == "$DWGCODEPAGE") codePage_ = v;
+            if (current == "$HANDSEED") handseed_ = db::parseHandle(v);
+            db_.header.push_back({static_cast<std::int16_t>(t.code), std::move(v)});
+        }
+        fail(at, "the HEADER section is not closed by ENDSEC");
+    }
+
+    void readRaw(const std::string& name, long at) {
+        db::RawSection raw;
+        raw.name = name;
+        dxf::RawTag t;
+        while (next(t)) {
+            if (t.code == 0 && t.value == "ENDSEC") {
+                db_.rawSections.push_back(std::move(raw));
+                return;
+            }
+            raw.tags.push_back({static_cast<std::int16_t>(t.code), checkedValue(t)});
+        }
+        fail(at, "the " + name + " section is not closed by ENDSEC");
+    }
+
+    // Reads records (each starting with a group 0) up to ENDSEC.
+    void readRecords(long at, const std::string& name) {
+        dxf::RawTag t;
+        if (!next(t)) fail(at, "the " + name + " section is not closed by ENDSEC");
+        if (t.code == 0 && t.value == "ENDSEC") return;
+        if (t.code != 0) fail(t.line, "group 0 expected at the start of a record");
+        startRecord(t);
+        while (next(t)) {
+            if (t.code == 0) {
+                finishRecord();
+                if (t.value == "ENDSEC") return;
+                startRecord(t);
+                continue;
+            }
+            addGroup(t);
+        }
+        fail(at, "the " + name + " section is not closed by ENDSEC");
+    }
+
+    void startRecord(const dxf::RawTag& t) {
+        rec_.type.assign(t.value);
+        rec_.line = t.line;
+        rec_.handle = 0;
+        rec_.sawHandle = false;
+        rec_.ownerHandle = 0;
+        rec_.sawOwner = false;
+        rec_.braceDepth = 0;
+        rec_.traits = {};
+        rec_.lastMarker.clear();
+        rec_.name.clear();
+        rec_.paper = false;
+        rec_.attribsFollow = false;
+        rec_.legacy = true;
+        rec_.packed.clear();
+        groupIndex_ = 0;
+        db::appendPacked(rec_.packed, 0, rec_.type);
+    }
+
+    // The value of a group as the database keeps it: numbers checked, texts in UTF-8.
+    std::string checkedValue(const dxf::RawTag& t) {
+        ValueKind k = kindOf(t.code);
+        std::string_view v = t.value;
+        if (k == ValueKind::Invalid) {
+            if (t.code < -5 || t.code > 1071)
+                fail(t.line, "invalid group code " + std::to_string(t.code));
+            return std::string(v);
+        }
+        if (isNumeric(k)) return checkedNumber(t, k);
+        if (k == ValueKind::Handle || k == ValueKind::Binary) return std::string(trimmed(v));
+        return text(v);
+    }
+
+    static std::string_view trimmed(std::string_view v) {
+        while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+        while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+        return v;
+    }
+
+    std::string checkedNumber(const dxf::RawTag& t, ValueKind k) {
+        std::string_view v = trimmed(t.value);
+        bool ok = !v.empty();
+        bool intLike = true;
+        for (char c : v) {
+            if (c >= '0' && c <= '9') continue;
+            if (c == '-' || c == '+') continue;
+            intLike = false;
+            if (c == '.' || c == 'e' || c == 'E') continue;
+            ok = false;
+            break;
+        }
+        if (ok && k == ValueKind::Real) return std::string(v);
+        if (!ok) {
+            std::string shown(t.value.substr(0, 40));
+            fail(t.line, "group " + std::to_string(t.code) + " needs a number, found \"" + shown + "\"");
+        }
+        if (intLike) {
+            long long n = db::parseInt(v);
+            checkRange(t, k, n);
+            return std::string(v);
+        }
+        // An integer written as a real ("1.0"): the fraction must be zero.
+        double d = db::parseReal(v);
+        long long n = static_cast<long long>(d);
+        if (static_cast<double>(n) != d)
+            fail(t.line, "group " + std::to_string(t.code) + " needs a whole number, found \"" +
+                             std::string(v.substr(0, 40)) + "\"");
+        checkRange(t, k, n);
+        if (!realIntNoted_) note(t.line, "whole numbers written as reals were read as whole numbers");
+        realIntNoted_ = true;
+        return std::to_string(n);
+    }
+
+    void checkRange(const dxf::RawTag& t, ValueKind k, long long n) {
+        long long lo = -32768, hi = 65535;  // 16-bit groups hold flags written unsigned too
+        if (k == ValueKind::Int32) lo = -2147483648LL, hi = 4294967295LL;
+        if (k == ValueKind::Int64) return;
+        if (k == ValueKind::Bool) lo = -128, hi = 255;
+        if (n < lo || n > hi)
+            fail(t.line, "group " + std::to_string(t.code) + " value " + std::to_string(n) +
+                             " is out of range");
+    }
+
+    std::string text(std::string_view v) {
+        bool modern = version_ >= "AC1021";
+        if (!hasHighBytes(v) && (modern || v.find("\\U+") == std::string_view::npos))
+            return std::string(v);
+        std::string out;
+        if (hasHighBytes(v) && !isValidUtf8(v)) {
+            if (!decoder_) decoder_.emplace(codePage_.empty() ? "ANSI_1252" : codePage_);
+            decoder_->decode(v, out);
+        } else {
+            out.assign(v);
+        }
+        if (!modern) {
+            std::string decoded;
+            if (decodeUnicodeEscapes(out, decoded)) out.swap(decoded);
+        }
+        return out;
+    }
+
+    void addGroup(const dxf::RawTag& t) {
+        ++groupIndex_;
+        int code = t.code;
+        // The handle comes first after the record type (105 for dimension styles).
+        if ((code == 5 || code == 105) && !rec_.sawHandle) {
+            rec_.sawHandle = true;
+            rec_.handle = db::parseHandle(t.value);
+            if (rec_.handle == 0) note(t.line, "invalid handle \"" + std::string(trimmed(t.value).substr(0, 20)) + "\" replaced");
+            return;
+        }
+        std::string v = checkedValue(t);
+        switch (code) {
+            case 102:
+                if (!v.empty() && v[0] == '{') ++rec_.braceDepth;
+                else if (v == "}" && rec_.braceDepth > 0) --rec_.braceDepth;
+                break;
+            case 330:
+                if (!rec_.sawOwner && rec_.braceDepth == 0) {
+                    rec_.sawOwner = true;
+                    rec_.ownerHandle = db::parseHandle(v);
+                }
+                break;
+            case 100:
+                rec_.legacy = false;
+                rec_.lastMarker = v;
+                break;
+            case 70:
+                if (++seen70_ == 1 || groupIndex_ == 1) {}
+                break;
+            case 2:
+                if (rec_.name.empty()) rec_.name = v;
+                break;
+            case 67:
+                rec_.paper = db::parseInt(v) == 1;
+                break;
+            case 66:
+                rec_.attribsFollow = db::parseInt(v) == 1;
+                break;
+            default:
+                break;
+        }
+        if (code == 70 && !sawFlags_) {
+            sawFlags_ = true;
+            rec_.traits.flags70 = static_cast<int>(db::parseInt(v));
+            rec_.traits.columns = static_cast<int>(db::parseInt(v));
+        }
+        if (code == 71 && rec_.type == "INSERT") rec_.traits.rows = static_cast<int>(db::parseInt(v));
+        db::appendPacked(rec_.packed, code, v);
+    }
+
+    // --- records into objects ---------------------------------------------------------
+
+    std::uint64_t takeHandle(long line) {
+        if (rec_.handle && !db_.byHandle(rec_.handle)) return rec_.handle;
+        if (rec_.handle) note(line, "duplicate handle " + db::formatHandle(rec_.handle) + " replaced");
+        return 0;  // newStub gives the next free one
+    }
+
+    ObjStub* makeStub(const AcRxClass* cls, ObjStub* owner) {
+        std::uint64_t h = takeHandle(rec_.line);
+        if (h == 0 && db_.nextHandle <= handseed_) db_.nextHandle = handseed_;
+        ObjStub* s = db_.newStub(cls, owner, h);
+        if (rec_.legacy) {
+            std::vector<Tag> tags;
+            db::PackedCursor c(rec_.packed.data(), rec_.packed.size());
+            db::TagRef r;
+            while (c.next(r)) tags.push_back({static_cast<std::int16_t>(r.code), std::string(r.value)});
+            upgradeLegacyRecord(tags);
+            if (owner) tags.insert(tags.begin() + 1, Tag{330, db::formatHandle(owner->handle)});
+            db_.setTags(s, tags);
+        } else {
+            db_.setPacked(s, rec_.packed);
+        }
+        return s;
+    }
+
+    void finishRecord() {
+        sawFlags_ = false;
+        seen70_ = 0;
+        rec_.traits.lastMarker = rec_.lastMarker;
+        switch (section_) {
+            case Section::Tables: return finishTableRecord();
+            case Section::Objects: return finishObject();
+            default: return finishEntity();
+        }
+    }
+
+    void finishTableRecord() {
+        if (rec_.type == "TABLE") {
+            currentTable_ = nullptr;
+            currentKind_ = -1;
+            for (int k = 0; k < static_cast<int>(TableKind::Count); ++k)
+                if (rec_.name == db::tableName(static_cast<TableKind>(k))) currentKind_ = k;
+            if (currentKind_ < 0) {
+                note(rec_.line, "unknown table \"" + rec_.name + "\" skipped");
+                return;
+            }
+            if (db_.tables[currentKind_]) {
+                note(rec_.line, "second " + rec_.name + " table merged into the first");
+                currentTable_ = db_.tables[currentKind_];
+                return;
+            }
+            ObjStub* s = makeStub(db::tableClass(static_cast<TableKind>(currentKind_)), nullptr);
+            if (rec_.legacy) {
+                // Older files give the table head only its name and count.
+                std::vector<Tag> t = db_.unpack(s);
+                t.insert(t.begin() + 1, Tag{330, "0"});
+                t.insert(t.begin() + 3, Tag{100, "AcDbSymbolTable"});
+                db_.setTags(s, t);
+            }
+            db_.tables[currentKind_] = s;
+            currentTable_ = s;
+            return;
+        }
+        if (rec_.type == "ENDTAB") {
+            currentTable_ = nullptr;
+            return;
+        }
+        if (!currentTable_) {
+            note(rec_.line, rec_.type + " outside a table skipped");
+            return;
+        }
+        const AcRxClass* cls = db::tableRecordClass(static_cast<TableKind>(currentKind_));
+        if (rec_.type != db::tableRecordType(static_cast<TableKind>(currentKind_))) {
+            note(rec_.line, rec_.type + " in the " + db::tableName(static_cast<TableKind>(currentKind_)) +
+                                " table skipped");
+            return;
+        }
+        ObjStub* s = makeStub(cls, currentTable_);
+        db_.addChild(currentTable_, s);
+    }
+
+    void finishObject() {
+        const AcRxClass* cls = db::classForRecord(rec_.type, rec_.traits, true);
+        ObjStub* s = makeStub(cls, nullptr);
+        if (rec_.sawOwner) pendingOwners_.push_back({s, rec_.ownerHandle});
+        db_.objects.push_back(s);
+        if (!db_.rootDict && db_.objects.size() == 1 && rec_.type == "DICTIONARY") db_.rootDict = s;
+    }
+
+    // Opens the block record that a BLOCK record starts.
+    ObjStub* blockRecordFor() {
+        if (rec_.sawOwner) {
+            ObjStub* br = db_.byHandle(rec_.ownerHandle);
+            if (br && br->cls == AcDbBlockTableRecord::desc()) return br;
+        }
+        if (ObjStub* br = db_.findRecord(TableKind::BlockRecord, rec_.name)) {
+            if (!db_.blockEnds[br].first) return br;
+        }
+        // Older files have no block records: one is made for each block.
+        std::vector<Tag> t = tagsForNewBlockRecord(rec_.name);
+        ObjStub* table = db_.table(TableKind::BlockRecord);
+        ObjStub* br = db_.newStub(AcDbBlockTableRecord::desc(), table);
+        t.insert(t.begin() + 1, Tag{330, db::formatHandle(table->handle)});
+        db_.setTags(br, t);
+        db_.addChild(table, br);
+        return br;
+    }
+
+    static std::vector<Tag> tagsForNewBlockRecord(const std::string& name) {
+        return {{0, "BLOCK_RECORD"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbBlockTableRecord"},
+                {2, name}, {70, "0"}, {280, "1"}, {281, "0"}};
+    }
+
+    void finishEntity() {
+        const std::string& type = rec_.type;
+        if (section_ == Section::Blocks && type == "BLOCK") {
+            closeSequence(rec_.line);
+            ObjStub* br = blockRecordFor();
+            std::string name = rec_.name;
+            ObjStub* s = makeStub(AcDbBlockBegin::desc(), br);
+            s->flags |= ObjStub::kEntity;
+            db_.blockEnds[br].first = s;
+            currentBlock_ = br;
+            if (equalsSpace(name, "*MODEL_SPACE")) db_.modelSpace = br;
+            return;
+        }
+        if (section_ == Section::Blocks && type == "ENDBLK") {
+            closeSequence(rec_.line);
+            if (!currentBlock_) {
+                note(rec_.line, "ENDBLK without BLOCK skipped");
+                return;
+            }
+            ObjStub* s = makeStub(AcDbBlockEnd::desc(), currentBlock_);
+            s->flags |= ObjStub::kEntity;
+            db_.blockEnds[currentBlock_].second = s;
+            currentBlock_ = nullptr;
+            return;
+        }
+        bool sub = type == "VERTEX" || type == "ATTRIB" || type == "SEQEND";
+        if (sub) {
+            if (!parent_) {
+                note(rec_.line, type + " without its POLYLINE or INSERT skipped");
+                return;
+            }
+            ObjStub* s = makeStub(db::classForRecord(type, rec_.traits, false), parent_);
+            s->flags |= ObjStub::kEntity | ObjStub::kSubEntity;
+            db_.addChild(parent_, s);
+            if (type == "SEQEND") parent_ = nullptr;
+            return;
+        }
+        closeSequence(rec_.line);
+        ObjStub* owner = ownerForEntity();
+        if (!owner) {
+            note(rec_.line, type + " outside a block skipped");
+            return;
+        }
+        ObjStub* s = makeStub(db::classForRecord(type, rec_.traits, false), owner);
+        s->flags |= ObjStub::kEntity;
+        db_.addChild(owner, s);
+        if (type == "POLYLINE" || (type == "INSERT" && rec_.attribsFollow)) parent_ = s;
+    }
+
+    static bool equalsSpace(const std::string& name, const char* upper) {
+        return db::equalsNoCase(name, upper);
+    }
+
+    ObjStub* ownerForEntity() {
+        if (section_ == Section::Blocks) return currentBlock_;
+        if (rec_.sawOwner) {
+            ObjStub* br = db_.byHandle(rec_.ownerHandle);
+            if (br && br->cls == AcDbBlockTableRecord::desc()) return br;
+        }
+        return rec_.paper ? db_.paperSpace : db_.modelSpace;
+    }
+
+    // A POLYLINE or INSERT whose sequence ends without SEQEND gets one.
+    void closeSequence(long line) {
+        if (!parent_) return;
+        if (parent_->children && !parent_->children->empty()) {
+            note(line, "sequence without SEQEND closed");
+            std::vector<Tag> t{{0, "SEQEND"}, {330, db::formatHandle(parent_->handle)},
+                               {100, "AcDbEntity"}, {8, "0"}};
+            ObjStub* s = db_.newStub(AcDbSequenceEnd::desc(), parent_);
+            s->flags |= ObjStub::kEntity | ObjStub::kSubEntity;
+            db_.setTags(s, t);
+            db_.addChild(parent_, s);
+        }
+        parent_ = nullptr;
+    }
+
+    // Block records for model and paper space, before blocks and entities come.
+    void ensureSpaces() {
+        if (!db_.table(TableKind::BlockRecord)) {
+            std::vector<Tag> t{{0, "TABLE"}, {330, "0"}, {2, "BLOCK_RECORD"},
+                               {100, "AcDbSymbolTable"}, {70, "0"}};
+            ObjStub* s = db_.newStub(AcDbBlockTable::desc(), nullptr);
+            db_.setTags(s, t);
+            db_.tables[static_cast<int>(TableKind::BlockRecord)] = s;
+        }
+        ObjStub* table = db_.table(TableKind::BlockRecord);
+        auto space = [&](const char* name) {
+            if (ObjStub* br = db_.findRecord(TableKind::BlockRecord, name)) return br;
+            std::vector<Tag> t = tagsForNewBlockRecord(name);
+            t.insert(t.begin() + 1, Tag{330, db::formatHandle(table->handle)});
+            ObjStub* br = db_.newStub(AcDbBlockTableRecord::desc(), table);
+            db_.setTags(br, t);
+            db_.addChild(table, br);
+            return br;
+        };
+        db_.modelSpace = space("*Model_Space");
+        db_.paperSpace = space("*Paper_Space");
+    }
+
+    void finish() {
+        for (auto& [s, h] : pendingOwners_) s->owner = db_.byHandle(h);
+        if (!db_.rootDict && !db_.objects.empty() && db_.objects[0]->cls == AcDbDictionary::desc())
+            db_.rootDict = db_.objects[0];
+        db_.fileVersion = version_.empty() ? "AC1009" : version_;
+        db_.ensureStructure();
+        breakSelfInsertion();
+    }
+
+    // A block that inserts itself, directly or through others, would never end: its
+    // offending references are erased, as an audit does.
+    void breakSelfInsertion();
+
+    DbImpl& db_;
+    TagSource& src_;
+    std::string path_;
+    Record rec_;
+    Section section_ = Section::Other;
+    ObjStub* currentTable_ = nullptr;
+    int currentKind_ = -1;
+    ObjStub* currentBlock_ = nullptr;
+    ObjStub* parent_ = nullptr;
+    std::vector<std::pair<ObjStub*, std::uint64_t>> pendingOwners_;
+    std::string version_;
+    std::string codePage_;
+    std::uint64_t handseed_ = 0;
+    std::optional<CodePageDecoder> decoder_;
+    bool strayNoted_ = false, realIntNoted_ = false, sawAnySection_ = false, sawFlags_ = false;
+    int seen70_ = 0;
+    int groupIndex_ = 0;
+};
+
+void Loader::breakSelfInsertion() {
+    ObjStub* table = db_.table(TableKind::BlockRecord);
+    if (!table || !table->children) return;
+    // Block name -> the names it inserts.
+    std::map<std::string, ObjStub*> byName;
+    for (ObjStub* br : *table->children) byName[db::upperCase(db_.recordName(br))] = br;
+    auto insertedName = [&](ObjStub* e) -> std::string {
+        if (!e->cls->isDerivedFrom(AcDbBlockReference::desc())) return {};
+        db::PackedCursor c(db_.arena.at(e->tagRef), e->tagSize);
+        db::TagRef t;
+        while (c.next(t))
+            if (t.code == 2) return db::upperCase(t.value);
+        return {};
+    };
+    // Depth-first search with colours; a reference that closes a cycle is erased.
+    std::map<ObjStub*, int> colour;
+    std::function<void(ObjStub*)> visit = [&](ObjStub* br) {
+        colour[br] = 1;
+        if (br->children && br != db_.modelSpace && br != db_.paperSpace)
+            for (ObjStub* e : *br->children) {
+                if (e->erased()) continue;
+                std::string n = insertedName(e);
+                if (n.empty()) continue;
+                auto it = byName.find(n);
+                if (it == byName.end()) continue;
+                int c = colour[it->second];
+                if (c == 1) {
+                    e->flags |= ObjStub::kErased;
+                    note(0, "block " + db_.recordName(br) + " inserts " + db_.recordName(it->second) +
+                                ", which contains it: that reference was erased");
+                } else if (c == 0) {
+                    visit(it->second);
+                }
+            }
+        colour[br] = 2;
+    };
+    for (ObjStub* br : *table->children)
+        if (colour[br] == 0 && br != db_.modelSpace && br != db_.paperSpace) visit(br);
+}
+
+}  // namespace
+
+Acad::ErrorStatus loadDxf(DbImpl& db, const std::string& path, int shareMode) {
+    FileHandle f(path.c_str());
+    if (f.fd() < 0) {
+        db.lastError = path + ": " + std::strerror(errno);
+        return errno == ENOENT ? Acad::eFileNotFound : Acad::eFileAccessErr;
+    }
+    struct stat st;
+    if (::fstat(f.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        db.lastError = path + ": not a regular file";
+        return Acad::eFileAccessErr;
+    }
+    // Denying other writers: a process that holds the file for writing (an exclusive
+    // lock) makes the read fail rather than see a half-written drawing.
+    if (shareMode == _SH_DENYWR || shareMode == _SH_DENYRW) {
+        if (::flock(f.fd(), LOCK_SH | LOCK_NB) != 0) {
+            db.lastError = path + ": the file is open for writing in another program";
+            return Acad::eFileLockedByACAD;
+        }
+    }
+    char head[32] = {};
+    ssize_t n = ::pread(f.fd(), head, sizeof head, 0);
+    if (n < 0) {
+        db.lastError = path + ": " + std::strerror(errno);
+        return Acad::eFileAccessErr;
+    }
+    std::string_view start(head, static_cast<std::size_t>(n));
+    if (start.substr(0, 4) == "AC10" || start.substr(0, 4) == "AC15" || start.substr(0, 4) == "AC21" ||
+        start.substr(0, 2) == "MC") {
+        db.lastError = path +
+                       ": this is a DWG drawing (binary format \"" + std::string(start.substr(0, 6)) +
+                       "\"); this host reads DXF only. Save it as DXF in the program that made it, "
+                       "or convert it, for example with dwg2dxf from Debian's libredwg-tools.";
+        return Acad::eInvalidDwgVersion;
+    }
+    std::unique_ptr<TagSource> src;
+    if (start.substr(0, kBinarySentinel.size()) == kBinarySentinel) {
+        std::vector<char> data(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < data.size()) {
+            ssize_t r = ::pread(f.fd(), data.data() + got, data.size() - got, static_cast<off_t>(got));
+            if (r <= 0) {
+                db.lastError = path + ": reading failed";
+                return Acad::eFileAccessErr;
+            }
+            got += static_cast<std::size_t>(r);
+        }
+        src = openBinarySource(std::move(data));
+    } else {
+        src = openAsciiSource(f.fd());
+    }
+    db.fileName = path;
+    Loader loader(db, *src, path);
+    return loader.run();
+}
+
+}  // namespace arxhost::dxf

@@ -1,0 +1,398 @@
+#include "db/dxf_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <set>
+
+#include "arxhost/dbents.h"
+#include "arxhost/dbsymtb.h"
+#include "db/header_table.h"
+
+namespace arxhost::dxf {
+
+using db::DbImpl;
+using db::ObjStub;
+using db::TableKind;
+using db::Tag;
+
+bool isUnwrittenHeaderVariable(std::string_view name) {
+    static const std::set<std::string, std::less<>> names = {
+        "$DRAGMODE", "$DELOBJ", "$DIMFIT", "$DIMUNIT", "$BLIPMODE",
+        "$ATTREQ",   "$ISOLINES", "$FACETRES", "$PELLIPSE"};
+    return names.count(name) != 0;
+}
+
+namespace {
+
+// Group codes as DXF files print them: right-aligned in three columns.
+const std::array<std::string, 1077>& codeTexts() {
+    static const auto t = [] {
+        std::array<std::string, 1077> a;
+        for (int c = -5; c <= 1071; ++c) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%3d\n", c);
+            a[static_cast<std::size_t>(c + 5)] = buf;
+        }
+        return a;
+    }();
+    return t;
+}
+
+class Output {
+public:
+    explicit Output(int fd) : fd_(fd) { buf_.reserve(kSize + 4096); }
+    void group(int code, std::string_view value) {
+        if (code >= -5 && code <= 1071)
+            buf_ += codeTexts()[static_cast<std::size_t>(code + 5)];
+        else
+            buf_ += std::to_string(code) + "\n";
+        if (value.find_first_of("\r\n") == std::string_view::npos) {
+            buf_.append(value);
+        } else {  // a line break inside a value would split the record: caret-encode it
+            for (char c : value) {
+                if (c == '\n') buf_ += "^J";
+                else if (c == '\r') buf_ += "^M";
+                else buf_ += c;
+            }
+        }
+        buf_ += '\n';
+        if (buf_.size() >= kSize) flush();
+    }
+    bool flush() {
+        std::size_t done = 0;
+        while (done < buf_.size()) {
+            ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failed_ = true;
+                error_ = std::strerror(errno);
+                buf_.clear();
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        buf_.clear();
+        return true;
+    }
+    bool failed() const { return failed_; }
+    const std::string& error() const { return error_; }
+
+private:
+    static constexpr std::size_t kSize = 1u << 20;
+    int fd_;
+    std::string buf_;
+    bool failed_ = false;
+    std::string error_;
+};
+
+class Writer {
+public:
+    Writer(DbImpl& db, Output& out) : db_(db), out_(out) {}
+
+    void write() {
+        writeHeader();
+        writeClasses();
+        writeTables();
+        writeBlocks();
+        writeEntities();
+        writeObjects();
+        for (const auto& raw : db_.rawSections) {
+            if (raw.name == "CLASSES") continue;
+            section(raw.name.c_str());
+            for (const Tag& t : raw.tags) out_.group(t.code, t.value);
+            endsec();
+        }
+        out_.group(0, "EOF");
+    }
+
+private:
+    void section(const char* name) {
+        out_.group(0, "SECTION");
+        out_.group(2, name);
+    }
+    void endsec() { out_.group(0, "ENDSEC"); }
+
+    void writeHeader() {
+        section("HEADER");
+        std::set<std::string> written;
+        auto emitVar = [&](const std::string& name) {
+            written.insert(name);
+            out_.group(9, name);
+            if (name == "$ACADVER") return out_.group(1, "AC1027");
+            if (name == "$HANDSEED") return out_.group(5, db::formatHandle(db_.nextHandle));
+            std::size_t i = db_.headerValue(name);
+            if (i != std::string::npos) {
+                for (; i < db_.header.size() && db_.header[i].code != 9; ++i)
+                    out_.group(db_.header[i].code, db_.header[i].value);
+                return;
+            }
+            const db::HeaderVarInfo* info = db::headerVarInfo(name);
+            std::vector<std::string> parts = db::splitDefault(info->dflt);
+            for (std::size_t k = 0; k < parts.size(); ++k)
+                out_.group(info->code + static_cast<int>(k) * 10, parts[k]);
+        };
+        for (const db::HeaderVarInfo& v : db::headerVarTable()) {
+            if (isUnwrittenHeaderVariable(v.name) || written.count(v.name)) continue;
+            // Variables that repeat or appear only on condition are written when present.
+            bool conditional = std::strcmp(v.name, "$CUSTOMPROPERTYTAG") == 0 ||
+                               std::strcmp(v.name, "$CUSTOMPROPERTY") == 0 ||
+                               std::strcmp(v.name, "$CEPSNID") == 0 ||
+                               std::strcmp(v.name, "$DRAGVS") == 0 ||
+                               v.kind == db::HeaderKind::Handle && std::strcmp(v.name, "$HANDSEED") != 0;
+            if (conditional && db_.headerValue(v.name) == std::string::npos) continue;
+            if (std::strcmp(v.name, "$CUSTOMPROPERTYTAG") == 0 ||
+                std::strcmp(v.name, "$CUSTOMPROPERTY") == 0)
+                continue;  // written in file order below
+            emitVar(v.name);
+        }
+        // What the file had beyond the table (custom properties, newer variables), in order.
+        for (std::size_t i = 0; i < db_.header.size(); ++i) {
+            if (db_.header[i].code != 9) continue;
+            const std::string& name = db_.header[i].value;
+            bool custom = name == "$CUSTOMPROPERTYTAG" || name == "$CUSTOMPROPERTY";
+            if (!custom && (written.count(name) || db::headerVarInfo(name))) continue;
+            out_.group(9, name);
+            for (std::size_t j = i + 1; j < db_.header.size() && db_.header[j].code != 9; ++j)
+                out_.group(db_.header[j].code, db_.header[j].value);
+        }
+        endsec();
+    }
+
+    void writeClasses() {
+        section("CLASSES");
+        for (const auto& raw : db_.rawSections)
+            if (raw.name == "CLASSES")
+                for (const Tag& t : raw.tags) out_.group(t.code, t.value);
+        endsec();
+    }
+
+    // One object: type, handle, then its groups; references to erased objects dropped
+    // where a container lists them.
+    void object(const ObjStub* s, bool tableHead = false) {
+        db::PackedCursor c(db_.arena.at(s->tagRef), s->tagSize);
+        db::TagRef t;
+        if (!c.next(t)) return;
+        out_.group(0, t.value);
+        bool dimstyle = s->cls == AcDbDimStyleTableRecord::desc();
+        if (tableHead) {
+            db::TagRef name;
+            if (c.next(name)) {
+                if (name.code == 2) {
+                    out_.group(2, name.value);
+                    out_.group(5, db::formatHandle(s->handle));
+                } else {
+                    out_.group(5, db::formatHandle(s->handle));
+                    out_.group(name.code, name.value);
+                }
+            }
+        } else {
+            out_.group(dimstyle ? 105 : 5, db::formatHandle(s->handle));
+        }
+        bool filter = s->cls->isDerivedFrom(AcDbDictionary::desc()) ||
+                      s->cls == AcDbSortentsTable::desc() || s->cls == AcDbGroup::desc();
+        int depth = 0;
+        bool reactors = false;
+        std::string_view pendingKey;
+        bool havePendingKey = false;
+        while (c.next(t)) {
+            if (t.code == 102) {
+                if (!t.value.empty() && t.value[0] == '{') {
+                    ++depth;
+                    reactors = t.value == "{ACAD_REACTORS";
+                } else if (t.value == "}") {
+                    --depth;
+                    reactors = false;
+                }
+            }
+            if (depth > 0 && reactors && t.code == 330 && isErasedRef(t.value)) continue;
+            if (filter && depth == 0) {
+                // Dictionary entries come as 3 then 350/360: hold the name back until
+                // its reference shows whether the entry survives.
+                if (t.code == 3 && s->cls->isDerivedFrom(AcDbDictionary::desc())) {
+                    if (havePendingKey) out_.group(3, pendingKey);
+                    pendingKey = t.value;
+                    havePendingKey = true;
+                    continue;
+                }
+                if (havePendingKey && (t.code == 350 || t.code == 360)) {
+                    havePendingKey = false;
+                    if (isErasedRef(t.value)) continue;
+                    out_.group(3, pendingKey);
+                    out_.group(t.code, t.value);
+                    continue;
+                }
+                if (havePendingKey) {
+                    out_.group(3, pendingKey);
+                    havePendingKey = false;
+                }
+                if (s->cls == AcDbSortentsTable::desc() && t.code == 331) {
+                    db::TagRef sortHandle;
+                    bool gone = isErasedRef(t.value);
+                    if (c.next(sortHandle)) {
+                        if (gone) continue;
+                        out_.group(331, t.value);
+                        out_.group(sortHandle.code, sortHandle.value);
+                        continue;
+                    }
+                    if (gone) continue;
+                }
+                if (s->cls == AcDbGroup::desc() && t.code == 340 && isErasedRef(t.value)) continue;
+            }
+            out_.group(t.code, t.value);
+        }
+        if (havePendingKey) out_.group(3, pendingKey);
+    }
+
+    bool isErasedRef(std::string_view hex) const {
+        ObjStub* target = db_.byHandleText(hex);
+        return target && target->erased();
+    }
+
+    void entity(const ObjStub* s) {
+        if (s->erased()) return;
+        object(s);
+        if (s->children)
+            for (const ObjStub* sub : *s->children)
+                if (!sub->erased()) object(sub);
+    }
+
+    void writeTables() {
+        section("TABLES");
+        for (int k = 0; k < static_cast<int>(TableKind::Count); ++k) {
+            ObjStub* table = db_.tables[k];
+            if (!table) continue;
+            std::size_t count = 0;
+            if (table->children)
+                for (ObjStub* r : *table->children) count += !r->erased();
+            // The record count (70) is written as it is now.
+            std::vector<Tag> head = db_.unpack(table);
+            for (Tag& t : head)
+                if (t.code == 70) {
+                    t.value = std::to_string(count);
+                    break;
+                }
+            db_.setTags(table, head);
+            object(table, true);
+            if (table->children)
+                for (ObjStub* r : *table->children)
+                    if (!r->erased()) object(r);
+            out_.group(0, "ENDTAB");
+        }
+        endsec();
+    }
+
+    void writeBlocks() {
+        section("BLOCKS");
+        ObjStub* table = db_.table(TableKind::BlockRecord);
+        if (table && table->children)
+            for (ObjStub* br : *table->children) {
+                if (br->erased()) continue;
+                auto it = db_.blockEnds.find(br);
+                if (it == db_.blockEnds.end() || !it->second.first) continue;
+                object(it->second.first);
+                bool space = br == db_.modelSpace || br == db_.paperSpace;
+                if (!space && br->children)
+                    for (ObjStub* e : *br->children) entity(e);
+                if (it->second.second) object(it->second.second);
+            }
+        endsec();
+    }
+
+    void writeEntities() {
+        section("ENTITIES");
+        for (ObjStub* space : {db_.modelSpace, db_.paperSpace})
+            if (space && space->children)
+                for (ObjStub* e : *space->children) entity(e);
+        endsec();
+    }
+
+    void writeObjects() {
+        section("OBJECTS");
+        for (ObjStub* o : db_.objects)
+            if (!o->erased()) object(o);
+        endsec();
+    }
+
+    DbImpl& db_;
+    Output& out_;
+};
+
+std::string backupName(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ".bak";
+    return path.substr(0, dot) + ".bak";
+}
+
+}  // namespace
+
+Acad::ErrorStatus saveDxf(DbImpl& db, const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.empty()) {
+        db.lastError = path + ": no file name";
+        return Acad::eInvalidInput;
+    }
+    std::string tmp = dir + "/." + base + ".XXXXXX";
+    std::vector<char> name(tmp.begin(), tmp.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        db.lastError = path + ": cannot write in " + dir + ": " + std::strerror(errno);
+        return Acad::eFileAccessErr;
+    }
+    tmp.assign(name.data());
+    struct Cleanup {
+        int fd;
+        std::string tmp;
+        bool keep = false;
+        ~Cleanup() {
+            if (fd >= 0) ::close(fd);
+            if (!keep) ::unlink(tmp.c_str());
+        }
+    } cleanup{fd, tmp};
+    // Keep the permissions of the file being replaced, else the usual ones for new files.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        ::fchmod(fd, st.st_mode & 07777);
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+
+    Output out(fd);
+    Writer(db, out).write();
+    out.flush();
+    if (out.failed()) {
+        db.lastError = path + ": writing failed: " + out.error();
+        return errno == ENOSPC ? Acad::eOutOfDisk : Acad::eFileAccessErr;
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        cleanup.fd = -1;
+        db.lastError = path + ": writing failed: " + std::strerror(errno);
+        return Acad::eFileAccessErr;
+    }
+    cleanup.fd = -1;
+    if (::access(path.c_str(), F_OK) == 0) {
+        std::string bak = backupName(path);
+        ::unlink(bak.c_str());
+        if (::link(path.c_str(), bak.c_str()) != 0) {
+            db.lastError = path + ": cannot keep the old file as " + bak + ": " + std::strerror(errno);
+            return Acad::eFileAccessErr;
+        }
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        db.lastError = path + ": " + std::strerror(errno);
+        return Acad::eFileAccessErr;
+    }
+    cleanup.keep = true;
+    return Acad::eOk;
+}
+
+}  // namespace arxhost::dxf

@@ -1,0 +1,74 @@
+// What a database holds for each object, and the index from handles to objects.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/tags.h"
+
+class AcDbDatabase;
+class AcRxClass;
+
+namespace arxhost::db {
+
+// One object of a database. Its id is the stub's address, stable for the database's life.
+struct ObjStub {
+    enum Flag : std::uint8_t {
+        kErased = 1,
+        kWriteOpen = 2,
+        kEntity = 4,      // an entity (owned by a block record or by another entity)
+        kSubEntity = 8,   // a vertex, attribute or sequence end
+    };
+    AcDbDatabase* db = nullptr;
+    std::uint64_t handle = 0;
+    ObjStub* owner = nullptr;
+    std::vector<ObjStub*>* children = nullptr;  // entities of a block, vertices, records
+    std::uint64_t tagRef = 0;                   // packed groups in the database's arena
+    std::uint32_t tagSize = 0;
+    const AcRxClass* cls = nullptr;
+    std::uint8_t flags = 0;
+    std::uint8_t readers = 0;
+
+    bool erased() const { return flags & kErased; }
+};
+
+// Stubs in fixed blocks, so their addresses never move.
+class StubPool {
+public:
+    ObjStub* make();
+    std::size_t count() const { return count_; }
+    template <class F>
+    void forEach(F&& f) {
+        for (std::size_t i = 0; i < count_; ++i) f(blocks_[i / kBlock][i % kBlock]);
+    }
+    ~StubPool();
+
+private:
+    static constexpr std::size_t kBlock = 4096;
+    std::vector<std::unique_ptr<ObjStub[]>> blocks_;
+    std::size_t count_ = 0;
+};
+
+// Open-addressing map from handle to stub.
+class HandleMap {
+public:
+    ObjStub* find(std::uint64_t h) const;
+    // Inserts; false when the handle is taken already.
+    bool insert(std::uint64_t h, ObjStub* s);
+    void erase(std::uint64_t h);
+    std::size_t size() const { return size_; }
+    void reserve(std::size_t n);
+
+private:
+    struct Slot {
+        std::uint64_t key = 0;  // 0 = empty (handle 0 never names an object)
+        ObjStub* value = nullptr;
+    };
+    void grow();
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace arxhost::db

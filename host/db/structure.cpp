@@ -1,0 +1,178 @@
+// What every drawing holds, created where a file (or a new drawing) lacks it.
+#include <algorithm>
+
+#include "arxhost/dbents.h"
+#include "arxhost/dbsymtb.h"
+#include "db/db_impl.h"
+#include "db/object_access.h"
+#include "db/templates.h"
+
+namespace arxhost::db {
+
+namespace {
+
+// Puts the owner reference right after the record type, where DXF files keep it.
+std::vector<Tag> withOwner(std::vector<Tag> tags, const ObjStub* owner) {
+    tags.insert(tags.begin() + 1, Tag{330, owner ? formatHandle(owner->handle) : "0"});
+    return tags;
+}
+
+ObjStub* makeObject(DbImpl& db, const AcRxClass* cls, ObjStub* owner, std::vector<Tag> tags,
+                    bool child = true) {
+    ObjStub* s = db.newStub(cls, owner);
+    if (cls->isDerivedFrom(AcDbEntity::desc())) s->flags |= ObjStub::kEntity;
+    db.setTags(s, withOwner(std::move(tags), owner));
+    if (owner && child) db.addChild(owner, s);
+    return s;
+}
+
+std::vector<Tag> named(const AcRxClass* cls, const char* name) {
+    std::vector<Tag> t = newRecordTags(cls);
+    for (Tag& g : t)
+        if (g.code == 2) {
+            g.value = name;
+            break;
+        }
+    return t;
+}
+
+void setGroup(std::vector<Tag>& t, int code, std::string value) {
+    for (Tag& g : t)
+        if (g.code == code) {
+            g.value = std::move(value);
+            return;
+        }
+    t.push_back({static_cast<std::int16_t>(code), std::move(value)});
+}
+
+// Dictionary entries as (name, handle text) pairs.
+std::vector<std::pair<std::string, std::string>> entriesOf(const std::vector<Tag>& t) {
+    std::vector<std::pair<std::string, std::string>> e;
+    for (std::size_t i = 0; i + 1 < t.size(); ++i)
+        if (t[i].code == 3 && (t[i + 1].code == 350 || t[i + 1].code == 360))
+            e.push_back({t[i].value, t[i + 1].value});
+    return e;
+}
+
+ObjStub* dictEntry(DbImpl& db, ObjStub* dict, const char* key) {
+    for (auto& [name, h] : entriesOf(db.unpack(dict)))
+        if (equalsNoCase(name, key)) return db.byHandleText(h);
+    return nullptr;
+}
+
+void addDictEntry(DbImpl& db, ObjStub* dict, const char* key, ObjStub* value) {
+    std::vector<Tag> t = db.unpack(dict);
+    t.push_back({3, key});
+    t.push_back({350, formatHandle(value->handle)});
+    db.setTags(dict, t);
+}
+
+}  // namespace
+
+void DbImpl::ensureStructure() {
+    for (int k = 0; k < static_cast<int>(TableKind::Count); ++k) {
+        if (tables[k]) continue;
+        auto kind = static_cast<TableKind>(k);
+        std::vector<Tag> t{{0, "TABLE"}, {2, tableName(kind)}, {100, "AcDbSymbolTable"}, {70, "0"}};
+        if (kind == TableKind::DimStyle) {
+            t.push_back({100, "AcDbDimStyleTable"});
+            t.push_back({71, "0"});
+        }
+        tables[k] = makeObject(*this, tableClass(kind), nullptr, std::move(t), false);
+    }
+
+    auto ensureRecord = [&](TableKind k, const char* name,
+                            void (*fill)(std::vector<Tag>&)) -> ObjStub* {
+        if (ObjStub* r = findRecord(k, name)) return r;
+        std::vector<Tag> t = named(tableRecordClass(k), name);
+        if (fill) fill(t);
+        return makeObject(*this, tableRecordClass(k), table(k), std::move(t));
+    };
+    ensureRecord(TableKind::VPort, "*Active", nullptr);
+    ensureRecord(TableKind::Ltype, "ByBlock", nullptr);
+    ensureRecord(TableKind::Ltype, "ByLayer", nullptr);
+    ensureRecord(TableKind::Ltype, "Continuous",
+                 [](std::vector<Tag>& t) { setGroup(t, 3, "Solid line"); });
+    ensureRecord(TableKind::Layer, "0", nullptr);
+    ensureRecord(TableKind::Style, "Standard", nullptr);
+    ensureRecord(TableKind::AppId, "ACAD", nullptr);
+    ensureRecord(TableKind::DimStyle, "Standard", nullptr);
+
+    // Model and paper space, each with its BLOCK and ENDBLK.
+    auto ensureSpace = [&](const char* name, bool paper) -> ObjStub* {
+        ObjStub* br = findRecord(TableKind::BlockRecord, name);
+        if (!br)
+            br = makeObject(*this, AcDbBlockTableRecord::desc(), table(TableKind::BlockRecord),
+                            named(AcDbBlockTableRecord::desc(), name));
+        auto& ends = blockEnds[br];
+        if (!ends.first) {
+            std::vector<Tag> b = newRecordTags(AcDbBlockBegin::desc());
+            setGroup(b, 2, name);
+            setGroup(b, 3, name);
+            if (paper) b.insert(b.begin() + 2, Tag{67, "1"});
+            ends.first = makeObject(*this, AcDbBlockBegin::desc(), br, std::move(b), false);
+        }
+        if (!ends.second) {
+            std::vector<Tag> e = newRecordTags(AcDbBlockEnd::desc());
+            if (paper) e.insert(e.begin() + 2, Tag{67, "1"});
+            ends.second = makeObject(*this, AcDbBlockEnd::desc(), br, std::move(e), false);
+        }
+        return br;
+    };
+    modelSpace = ensureSpace("*Model_Space", false);
+    paperSpace = ensureSpace("*Paper_Space", true);
+
+    // The named-object dictionary and the dictionaries every drawing has.
+    if (!rootDict) {
+        rootDict = makeObject(*this, AcDbDictionary::desc(), nullptr,
+                              newRecordTags(AcDbDictionary::desc()), false);
+        objects.insert(objects.begin(), rootDict);
+    }
+    auto ensureDict = [&](const char* key) -> ObjStub* {
+        if (ObjStub* d = dictEntry(*this, rootDict, key)) return d;
+        ObjStub* d = makeObject(*this, AcDbDictionary::desc(), rootDict,
+                                newRecordTags(AcDbDictionary::desc()), false);
+        objects.push_back(d);
+        addDictEntry(*this, rootDict, key, d);
+        return d;
+    };
+    ensureDict("ACAD_GROUP");
+    ObjStub* mlstyles = ensureDict("ACAD_MLINESTYLE");
+    if (!dictEntry(*this, mlstyles, "Standard")) {
+        ObjStub* s = makeObject(*this, AcDbMlineStyle::desc(), mlstyles,
+                                newRecordTags(AcDbMlineStyle::desc()), false);
+        objects.push_back(s);
+        addDictEntry(*this, mlstyles, "Standard", s);
+    }
+    ObjStub* layouts = ensureDict("ACAD_LAYOUT");
+    auto ensureLayout = [&](const char* key, ObjStub* space, int order) {
+        if (dictEntry(*this, layouts, key)) return;
+        std::vector<Tag> t = newRecordTags(AcDbLayout::desc());
+        for (std::size_t i = 0; i < t.size(); ++i)
+            if (t[i].code == 100 && t[i].value == "AcDbLayout") {
+                t[i + 1].value = key;
+                t[i + 3].value = std::to_string(order);
+                break;
+            }
+        t.push_back({330, formatHandle(space->handle)});
+        ObjStub* l = makeObject(*this, AcDbLayout::desc(), layouts, std::move(t), false);
+        objects.push_back(l);
+        addDictEntry(*this, layouts, key, l);
+        // The block record names its layout.
+        std::vector<Tag> br = unpack(space);
+        bool has340 = false;
+        for (Tag& g : br)
+            if (g.code == 340) has340 = true;
+        if (!has340) {
+            auto at = std::find_if(br.begin(), br.end(), [](const Tag& g) {
+                return g.code == 70 || g.code == 280 || g.code == 1001;
+            });
+            br.insert(at, Tag{340, formatHandle(l->handle)});
+            setTags(space, br);
+        }
+    };
+    ensureLayout("Model", modelSpace, 0);
+    ensureLayout("Layout1", paperSpace, 1);
+}
+
+}  // namespace arxhost::db

@@ -1,0 +1,41 @@
+// The lowest layer of reading: a stream of (group code, value text) pairs from an ASCII
+// or a binary DXF file. Values are handed out as text in both cases; a binary file's
+// numbers are written out the way an ASCII file would hold them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace arxhost::dxf {
+
+struct RawTag {
+    int code = 0;
+    std::string_view value;  // valid until the next call of next()
+    long line = 0;           // line of the group code (ASCII) or byte offset (binary)
+};
+
+class TagSource {
+public:
+    virtual ~TagSource() = default;
+    // False at the end of the input or on an error (then error() is non-empty).
+    virtual bool next(RawTag& t) = 0;
+    const std::string& error() const { return error_; }
+    // "line 12" or "byte 345": where the last tag came from, for messages.
+    virtual std::string where(long pos) const = 0;
+
+protected:
+    std::string error_;
+};
+
+// Reads an ASCII DXF file through a fixed buffer (the file is never held whole).
+std::unique_ptr<TagSource> openAsciiSource(int fd);
+// Reads a binary DXF file held in memory (after its sentinel).
+std::unique_ptr<TagSource> openBinarySource(std::vector<char> data);
+
+// The first bytes of a binary DXF file.
+inline constexpr std::string_view kBinarySentinel{"AutoCAD Binary DXF\r\n\x1a\0", 22};
+
+}  // namespace arxhost::dxf

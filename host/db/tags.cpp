@@ -1,0 +1,70 @@
+#include "db/tags.h"
+
+#include <algorithm>
+
+namespace arxhost::db {
+
+int TagBuffer::find(int code, const char* marker, int nth) const {
+    std::size_t i = 0, end = tags.size();
+    if (marker) {
+        bool found = false;
+        for (; i < end; ++i) {
+            if (tags[i].code == 100 && tags[i].value == marker) {
+                found = true;
+                ++i;
+                break;
+            }
+        }
+        if (!found) return -1;
+    }
+    for (; i < end; ++i) {
+        const Tag& t = tags[i];
+        if (t.code >= 1000) break;
+        if (marker && t.code == 100) break;
+        if (t.code == code && nth-- == 0) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int TagBuffer::sectionEnd(const char* marker) const {
+    std::size_t i = 0, end = tags.size();
+    for (; i < end; ++i)
+        if (tags[i].code == 100 && tags[i].value == marker) break;
+    if (i == end) return -1;
+    for (++i; i < end; ++i)
+        if (tags[i].code == 100 || tags[i].code >= 1000) break;
+    return static_cast<int>(i);
+}
+
+int TagBuffer::xdataStart() const {
+    for (std::size_t i = 0; i < tags.size(); ++i)
+        if (tags[i].code == 1001) return static_cast<int>(i);
+    return static_cast<int>(tags.size());
+}
+
+void packTags(const std::vector<Tag>& tags, std::string& out) {
+    out.clear();
+    for (const Tag& t : tags) appendPacked(out, t.code, t.value);
+}
+
+std::uint64_t TagArena::store(std::string_view bytes) {
+    if (chunks_.empty() || chunks_.back().cap - chunks_.back().size < bytes.size()) {
+        Chunk c;
+        c.cap = std::max(kChunk, bytes.size());
+        c.data.reset(new char[c.cap]);
+        chunks_.push_back(std::move(c));
+    }
+    Chunk& c = chunks_.back();
+    std::uint64_t ref = (static_cast<std::uint64_t>(chunks_.size() - 1) << 32) | c.size;
+    if (!bytes.empty()) std::memcpy(c.data.get() + c.size, bytes.data(), bytes.size());
+    c.size += bytes.size();
+    return ref;
+}
+
+std::size_t TagArena::bytesHeld() const {
+    std::size_t n = 0;
+    for (const Chunk& c : chunks_) n += c.cap;
+    return n;
+}
+
+}  // namespace arxhost::db

@@ -1,0 +1,116 @@
+// DXF groups held in memory.
+//
+// The database keeps each object's groups packed in an arena (TagArena): per group a
+// 16-bit code, a length and the value as the UTF-8 text a DXF file holds. Numbers stay
+// text until an accessor asks for them, which keeps reading and saving close to copying
+// bytes and keeps the values exactly as they were read. An object opened for write, or
+// made new, works on an unpacked TagBuffer and is packed again when it is closed.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace arxhost::db {
+
+struct Tag {
+    std::int16_t code;
+    std::string value;
+};
+
+struct TagRef {
+    int code;
+    std::string_view value;
+};
+
+class TagBuffer {
+public:
+    std::vector<Tag> tags;
+
+    // Index of the nth group with this code inside the section of the subclass marker
+    // (a 100 group; null: the whole record), or -1.
+    int find(int code, const char* marker = nullptr, int nth = 0) const;
+    // Index one past the last group of the marker's section, or -1 without the marker.
+    int sectionEnd(const char* marker) const;
+    // Index of the first extended-data group (1001), or size() when there is none.
+    int xdataStart() const;
+    void add(int code, std::string v) { tags.push_back({static_cast<std::int16_t>(code), std::move(v)}); }
+};
+
+// Packs and walks the arena form of a group list.
+void packTags(const std::vector<Tag>& tags, std::string& out);
+
+class PackedCursor {
+public:
+    PackedCursor(const char* p, std::size_t n) : p_(p), end_(p + n) {}
+    bool next(TagRef& t) {
+        if (p_ >= end_) return false;
+        std::int16_t code;
+        std::memcpy(&code, p_, 2);
+        p_ += 2;
+        std::uint32_t len = static_cast<unsigned char>(*p_++);
+        if (len >= 0x80) {
+            len &= 0x7F;
+            int shift = 7;
+            unsigned char b;
+            do {
+                b = static_cast<unsigned char>(*p_++);
+                len |= static_cast<std::uint32_t>(b & 0x7F) << shift;
+                shift += 7;
+            } while (b & 0x80);
+        }
+        t.code = code;
+        t.value = std::string_view(p_, len);
+        p_ += len;
+        return true;
+    }
+
+private:
+    const char* p_;
+    const char* end_;
+};
+
+inline void appendPacked(std::string& out, int code, std::string_view v) {
+    std::int16_t c = static_cast<std::int16_t>(code);
+    char hdr[8];
+    std::memcpy(hdr, &c, 2);
+    std::size_t n = 2;
+    std::uint32_t len = static_cast<std::uint32_t>(v.size());
+    if (len < 0x80) {
+        hdr[n++] = static_cast<char>(len);
+    } else {
+        hdr[n++] = static_cast<char>(0x80 | (len & 0x7F));
+        len >>= 7;
+        while (len >= 0x80) {
+            hdr[n++] = static_cast<char>(0x80 | (len & 0x7F));
+            len >>= 7;
+        }
+        hdr[n++] = static_cast<char>(len);
+    }
+    out.append(hdr, n);
+    out.append(v);
+}
+
+// Chunked byte store; a record never crosses a chunk, so a record is one contiguous span
+// addressed by a 64-bit reference (chunk << 32 | offset).
+class TagArena {
+public:
+    static constexpr std::size_t kChunk = 8u << 20;
+    std::uint64_t store(std::string_view bytes);
+    const char* at(std::uint64_t ref) const {
+        return chunks_[ref >> 32].data.get() + (ref & 0xFFFFFFFFu);
+    }
+    std::size_t bytesHeld() const;
+
+private:
+    struct Chunk {
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0, cap = 0;
+    };
+    std::vector<Chunk> chunks_;
+};
+
+}  // namespace arxhost::db

@@ -1,0 +1,145 @@
+#include "db/text_encoding.h"
+
+#include <iconv.h>
+
+#include <cstring>
+#include <map>
+
+namespace arxhost::dxf {
+
+bool hasHighBytes(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+
+bool isValidUtf8(std::string_view s) {
+    std::size_t i = 0, n = s.size();
+    while (i < n) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (len == 0 || i + static_cast<std::size_t>(len) > n) return false;
+        if (c == 0xC0 || c == 0xC1 || c > 0xF4) return false;
+        for (int k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80)
+                return false;
+        i += static_cast<std::size_t>(len);
+    }
+    return true;
+}
+
+namespace {
+std::string iconvName(std::string_view cp) {
+    static const std::map<std::string, std::string> names = {
+        {"ANSI_874", "CP874"},   {"ANSI_932", "CP932"},   {"ANSI_936", "GBK"},
+        {"ANSI_949", "CP949"},   {"ANSI_950", "BIG5"},    {"ANSI_1250", "CP1250"},
+        {"ANSI_1251", "CP1251"}, {"ANSI_1252", "CP1252"}, {"ANSI_1253", "CP1253"},
+        {"ANSI_1254", "CP1254"}, {"ANSI_1255", "CP1255"}, {"ANSI_1256", "CP1256"},
+        {"ANSI_1257", "CP1257"}, {"ANSI_1258", "CP1258"}, {"DOS437", "CP437"},
+        {"DOS850", "CP850"},     {"DOS852", "CP852"},     {"DOS855", "CP855"},
+        {"DOS857", "CP857"},     {"DOS860", "CP860"},     {"DOS861", "CP861"},
+        {"DOS863", "CP863"},     {"DOS864", "CP864"},     {"DOS865", "CP865"},
+        {"DOS866", "CP866"},     {"DOS869", "CP869"},     {"DOS932", "CP932"},
+        {"ISO8859-1", "ISO-8859-1"}, {"ISO8859-2", "ISO-8859-2"}, {"ISO8859-5", "ISO-8859-5"},
+        {"ISO8859-7", "ISO-8859-7"}, {"ISO8859-9", "ISO-8859-9"},
+    };
+    std::string key;
+    for (char c : cp) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto it = names.find(key);
+    return it == names.end() ? "CP1252" : it->second;
+}
+
+void appendUtf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+}  // namespace
+
+CodePageDecoder::CodePageDecoder(std::string_view dwgCodePage) {
+    iconv_t cd = iconv_open("UTF-8", iconvName(dwgCodePage).c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-8", "CP1252");
+    cd_ = cd;
+}
+
+CodePageDecoder::~CodePageDecoder() {
+    if (cd_ != reinterpret_cast<void*>(-1)) iconv_close(static_cast<iconv_t>(cd_));
+}
+
+void CodePageDecoder::decode(std::string_view in, std::string& out) {
+    if (cd_ == reinterpret_cast<void*>(-1)) {
+        for (char c : in) {
+            auto b = static_cast<unsigned char>(c);
+            if (b < 0x80) out += c; else appendUtf8(out, 0xFFFD);
+        }
+        return;
+    }
+    auto cd = static_cast<iconv_t>(cd_);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size();
+    char buf[1024];
+    while (srcLeft > 0) {
+        char* dst = buf;
+        std::size_t dstLeft = sizeof buf;
+        std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        out.append(buf, static_cast<std::size_t>(dst - buf));
+        if (r == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            // An unmapped or cut byte: mark it and go on after it.
+            appendUtf8(out, 0xFFFD);
+            ++src;
+            --srcLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+}
+
+bool decodeUnicodeEscapes(std::string_view in, std::string& out) {
+    std::size_t p = in.find("\\U+");
+    if (p == std::string_view::npos) return false;
+    out.clear();
+    std::size_t i = 0;
+    bool any = false;
+    while (p != std::string_view::npos) {
+        out.append(in.substr(i, p - i));
+        unsigned cp = 0;
+        bool ok = p + 7 <= in.size();
+        for (std::size_t k = 0; ok && k < 4; ++k) {
+            char c = in[p + 3 + k];
+            int d = (c >= '0' && c <= '9') ? c - '0'
+                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            if (d < 0) ok = false; else cp = cp * 16 + static_cast<unsigned>(d);
+        }
+        if (ok && !(cp >= 0xD800 && cp <= 0xDFFF) && cp != 0) {
+            appendUtf8(out, cp);
+            i = p + 7;
+            any = true;
+        } else {
+            out.append(in.substr(p, 3));
+            i = p + 3;
+        }
+        p = in.find("\\U+", i);
+    }
+    out.append(in.substr(i));
+    return any;
+}
+
+}  // namespace arxhost::dxf
