@@ -1,5 +1,10 @@
 #include "interp.h"
 
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -11,6 +16,28 @@ namespace arxhost::lisp {
 namespace {
 
 const char* stackAddress() { return static_cast<const char*>(__builtin_frame_address(0)); }
+
+// Room kept free below the limit: the *error* handler runs in part of it.
+constexpr std::size_t kStackReserve = 512 * 1024;
+constexpr std::size_t kHandlerStack = 128 * 1024;
+static_assert(kHandlerStack < kStackReserve / 2);
+
+// Bytes of machine stack left below here on the calling thread; 0 when unknown.
+std::size_t stackLeft(const char* here) {
+#ifdef __linux__
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+    void* low = nullptr;
+    std::size_t size = 0;
+    int rc = pthread_attr_getstack(&attr, &low, &size);
+    pthread_attr_destroy(&attr);
+    if (rc != 0 || here <= static_cast<const char*>(low)) return 0;
+    return static_cast<std::size_t>(here - static_cast<const char*>(low));
+#else
+    (void)here;
+    return 0;
+#endif
+}
 
 std::size_t distance(const char* a, const char* b) {
     return a > b ? static_cast<std::size_t>(a - b) : static_cast<std::size_t>(b - a);
@@ -36,15 +63,27 @@ Interp::~Interp() = default;
 Interp::EntryScope::EntryScope(Interp& in)
     : in_(in),
       savedBase_(in.stackBase_),
+      savedLimit_(in.stackLimit_),
       savedCatch_(in.catchDepth_),
       savedHandler_(in.inHandler_) {
-    if (!in_.stackBase_) in_.stackBase_ = stackAddress();
+    if (!in_.stackBase_) {
+        in_.stackBase_ = stackAddress();
+        std::size_t left = stackLeft(in_.stackBase_);
+        // Without a measure of the thread's stack, assume a small one; on a
+        // small stack keep half of what is left in reserve.
+        std::size_t usable = left == 0                  ? kStackReserve
+                             : left > 2 * kStackReserve ? left - kStackReserve
+                                                        : left / 2;
+        std::size_t wanted = in_.limits_.stackBytes;
+        in_.stackLimit_ = wanted ? std::min(wanted, usable) : usable;
+    }
     in_.catchDepth_ = 0;
     in_.inHandler_ = false;
 }
 
 Interp::EntryScope::~EntryScope() {
     in_.stackBase_ = savedBase_;
+    in_.stackLimit_ = savedLimit_;
     in_.catchDepth_ = savedCatch_;
     in_.inHandler_ = savedHandler_;
 }
@@ -53,7 +92,7 @@ void Interp::enterDepth() {
     ++depth_;
     bool tooDeep = depth_ > limits_.maxDepth + extraDepth_;
     if (!tooDeep && stackBase_)
-        tooDeep = distance(stackBase_, stackAddress()) > limits_.stackBytes + extraStack_;
+        tooDeep = distance(stackBase_, stackAddress()) > stackLimit_ + extraStack_;
     if (tooDeep) {
         --depth_;
         raise("LISP stack overflow");
@@ -75,7 +114,7 @@ void Interp::report(const std::string& message) {
     // the function that failed, with some room if the error was an overflow.
     inHandler_ = true;
     extraDepth_ = limits_.maxDepth / 4 + 64;
-    extraStack_ = limits_.stackBytes / 4 + 64 * 1024;
+    extraStack_ = std::min(kHandlerStack, stackLimit_ / 4);
     try {
         Value msg = makeString(message);
         apply(handler, Args(&msg, 1));

@@ -88,6 +88,7 @@ class Interp {
     std::vector<Value> builtins_;
     std::size_t depth_ = 0;
     const char* stackBase_ = nullptr;
+    std::size_t stackLimit_ = 0;  // bytes below stackBase_ the evaluator may use
     std::size_t extraDepth_ = 0;  // room granted while *error* runs after an overflow
     std::size_t extraStack_ = 0;
     int catchDepth_ = 0;
@@ -129,6 +130,7 @@ class Interp {
       private:
         Interp& in_;
         const char* savedBase_;
+        std::size_t savedLimit_;
         int savedCatch_;
         bool savedHandler_;
     };
