@@ -408,8 +408,9 @@ private:
             if (rec_.legacy) {
                 // Older files give the table head only its name and count.
                 std::vector<Tag> t = db_.unpack(s);
-                t.insert(t.begin() + 1, Tag{330, "0"});
-                t.insert(t.begin() + 3, Tag{100, "AcDbSymbolTable"});
+                std::size_t at = t.size() > 1 && t[1].code == 2 ? 2 : 1;
+                t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), Tag{330, "0"});
+                t.insert(t.begin() + static_cast<std::ptrdiff_t>(at + 1), Tag{100, "AcDbSymbolTable"});
                 db_.setTags(s, t);
             }
             db_.tables[currentKind_] = s;
@@ -546,7 +547,7 @@ private:
     // Block records for model and paper space, before blocks and entities come.
     void ensureSpaces() {
         if (!db_.table(TableKind::BlockRecord)) {
-            std::vector<Tag> t{{0, "TABLE"}, {330, "0"}, {2, "BLOCK_RECORD"},
+            std::vector<Tag> t{{0, "TABLE"}, {2, "BLOCK_RECORD"}, {330, "0"},
                                {100, "AcDbSymbolTable"}, {70, "0"}};
             ObjStub* s = db_.newStub(AcDbBlockTable::desc(), nullptr);
             db_.setTags(s, t);

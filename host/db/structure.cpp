@@ -13,7 +13,10 @@ namespace {
 
 // Puts the owner reference right after the record type, where DXF files keep it.
 std::vector<Tag> withOwner(std::vector<Tag> tags, const ObjStub* owner) {
-    tags.insert(tags.begin() + 1, Tag{330, owner ? formatHandle(owner->handle) : "0"});
+    // A table head names its table first.
+    std::size_t at = tags.size() > 1 && tags[0].value == "TABLE" && tags[1].code == 2 ? 2 : 1;
+    tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(at),
+                Tag{330, owner ? formatHandle(owner->handle) : "0"});
     return tags;
 }
 

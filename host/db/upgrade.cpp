@@ -81,7 +81,10 @@ const std::map<std::string, const char*>& simpleEntities() {
 void upgradeLegacyRecord(std::vector<Tag>& tags) {
     if (tags.empty() || tags[0].code != 0) return;
     std::string type = tags[0].value;
-    std::vector<Tag> body(tags.begin() + 1, tags.end());
+    // Extended data stays at the end, as it is.
+    auto xdata = std::find_if(tags.begin() + 1, tags.end(), [](const Tag& g) { return g.code >= 1000; });
+    std::vector<Tag> tail(xdata, tags.end());
+    std::vector<Tag> body(tags.begin() + 1, xdata);
     std::vector<Tag> out{tags[0]};
 
     auto rm = recordMarkers().find(type);
@@ -89,6 +92,7 @@ void upgradeLegacyRecord(std::vector<Tag>& tags) {
         out.push_back({100, "AcDbSymbolTableRecord"});
         out.push_back({100, rm->second});
         out.insert(out.end(), body.begin(), body.end());
+        out.insert(out.end(), tail.begin(), tail.end());
         tags = std::move(out);
         return;
     }
@@ -154,6 +158,7 @@ void upgradeLegacyRecord(std::vector<Tag>& tags) {
                 if (g.code == 50 || g.code == 52) out.push_back(g);
         }
     }
+    out.insert(out.end(), tail.begin(), tail.end());
     tags = std::move(out);
 }
 
