@@ -1,6 +1,7 @@
 // Erroneous expressions: the exact messages, the *error* handler, and the limits
 // that keep bad input from crashing or hanging the host.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 
@@ -123,15 +124,43 @@ TEST(LispErrorHandler, CatchAllApplyKeepsTheErrorFromTheHandler) {
     EXPECT_EQ(s.eval("called"), "nil");
 }
 
-TEST(LispLimits, DeepRecursionFailsWithinASmallStack) {
+// Runs f on a thread with a stack of the given size.
+template <typename F>
+void onSmallStack(std::size_t bytes, F f) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, bytes);
+    pthread_t thread;
+    auto trampoline = [](void* arg) -> void* {
+        (*static_cast<F*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, trampoline, &f), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+TEST(LispLimits, DeepRecursionFailsBeforeTheThreadsStackRunsOut) {
+    std::string deep, shallow;
+    onSmallStack(1024 * 1024, [&] {
+        arxhost::StringLispHost host;
+        arxhost::LispEnvironment env(host);
+        env.evaluate("(defun deep (n) (if (> n 0) (1+ (deep (1- n))) 0))");
+        deep = env.evaluate("(deep 100000)").error;
+        shallow = env.evaluate("(deep 20)").value;
+    });
+    EXPECT_EQ(deep, "LISP stack overflow");
+    EXPECT_EQ(shallow, "20");
+}
+
+TEST(LispLimits, ConfiguredStackBudgetIsHonoured) {
     arxhost::StringLispHost host;
     arxhost::LispLimits limits;
-    limits.stackBytes = 64 * 1024;
+    limits.stackBytes = 256 * 1024;
     arxhost::LispEnvironment env(host, nullptr, limits);
-    arxhost::LispResult r =
-        env.evaluate("(defun deep (n) (if (> n 0) (1+ (deep (1- n))) 0)) (deep 100000)");
-    EXPECT_EQ(r.error, "LISP stack overflow");
-    // A modest depth still works after the failure.
+    env.evaluate("(defun deep (n) (if (> n 0) (1+ (deep (1- n))) 0))");
+    // Far below what the main thread's stack would allow.
+    EXPECT_EQ(env.evaluate("(deep 5000)").error, "LISP stack overflow");
     EXPECT_EQ(env.evaluate("(deep 20)").value, "20");
 }
 
