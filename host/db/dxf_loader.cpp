@@ -117,7 +117,7 @@ private:
         }
         if (sawEof) {
             dxf::RawTag extra;
-            if (src_.next(extra)) note(extra.line, "data after EOF ignored");
+            if (src_.next(extra) || !src_.error().empty()) note(extra.line, "data after EOF ignored");
         } else if (!sawAnySection_) {
             fail(0, "no DXF sections found: this is not a DXF drawing");
         } else {

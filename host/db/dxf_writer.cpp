@@ -136,13 +136,14 @@ private:
                 out_.group(info->code + static_cast<int>(k) * 10, parts[k]);
         };
         for (const db::HeaderVarInfo& v : db::headerVarTable()) {
-            if (isUnwrittenHeaderVariable(v.name) || written.count(v.name)) continue;
+            bool stored = db_.headerValue(v.name) != std::string::npos;
+            if ((isUnwrittenHeaderVariable(v.name) && !stored) || written.count(v.name)) continue;
             // Variables that repeat or appear only on condition are written when present.
             bool conditional = std::strcmp(v.name, "$CUSTOMPROPERTYTAG") == 0 ||
                                std::strcmp(v.name, "$CUSTOMPROPERTY") == 0 ||
                                std::strcmp(v.name, "$CEPSNID") == 0 ||
                                std::strcmp(v.name, "$DRAGVS") == 0 ||
-                               v.kind == db::HeaderKind::Handle && std::strcmp(v.name, "$HANDSEED") != 0;
+                               (v.kind == db::HeaderKind::Handle && std::strcmp(v.name, "$HANDSEED") != 0);
             if (conditional && db_.headerValue(v.name) == std::string::npos) continue;
             if (std::strcmp(v.name, "$CUSTOMPROPERTYTAG") == 0 ||
                 std::strcmp(v.name, "$CUSTOMPROPERTY") == 0)

@@ -28,7 +28,8 @@ TEST(Resbuf, KindsFollowTheGroupCodeRanges) {
     };
     const Row rows[] = {
         {0, RbKind::Text},      {9, RbKind::Text},          {10, RbKind::Point},
-        {39, RbKind::Point},    {40, RbKind::Real},         {62, RbKind::Short},
+        {39, RbKind::Real},     {40, RbKind::Real},         {62, RbKind::Short},
+        {20, RbKind::Real},     {320, RbKind::Handle},      {1006, RbKind::Text},
         {90, RbKind::Long},     {100, RbKind::Text},        {160, RbKind::Int64},
         {210, RbKind::Point},   {290, RbKind::Short},       {310, RbKind::Binary},
         {330, RbKind::Name},    {390, RbKind::Handle},      {420, RbKind::Long},

@@ -1,0 +1,146 @@
+// Damaged and foreign input: a clear reason naming the file and the place, or a repair
+// noted in the audit log; never a crash, and the file is never changed.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+using namespace kstv::test;
+
+namespace {
+
+struct Bad {
+    const char* name;
+    std::string bytes;
+    const char* reason;  // expected in the message after the file name
+};
+
+
+const Bad kRefused[] = {
+    {"DWG file", "AC1027\x00\x00\x00\x00\x00\x00\x00\x00\x00", "DWG drawing"},
+    {"empty file", "", "no DXF sections"},
+    {"plain text", "hello\nworld\n", "group code expected, found \"hello\""},
+    {"odd line count", "0\nSECTION\n2\nENTITIES\n0\n", "line 5: the file ends after group code 0"},
+    {"non-numeric group code", "0\nSECTION\n2\nENTITIES\nX0\nLINE\n", "line 5: group code expected"},
+    {"non-numeric value", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nabc\n", "line 7: group 10 needs a number"},
+    {"integer out of range", "0\nSECTION\n2\nENTITIES\n0\nLINE\n62\n99999\n", "line 7: group 62 value 99999 is out of range"},
+    {"fraction in an integer", "0\nSECTION\n2\nENTITIES\n0\nLINE\n70\n1.5\n", "needs a whole number"},
+    {"unterminated section", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n", "ENTITIES section is not closed"},
+    {"unterminated header", "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n", "HEADER section is not closed"},
+    {"invalid group code", "0\nSECTION\n2\nENTITIES\n0\nLINE\n5000\nx\n", "invalid group code 5000"},
+    {"section without name", "0\nSECTION\n8\nX\n", "SECTION without a name"},
+    {"binary file cut short", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + std::string("\0\0SECTION\0\x02\0", 12),
+     "the file ends"},
+};
+
+class Refused : public ::testing::TestWithParam<Bad> {};
+
+TEST_P(Refused, WithAReasonAndTheFileUnchanged) {
+    const Bad& b = GetParam();
+    TempDir dir;
+    std::string path = dir.path("bad.dxf");
+    writeFile(path, b.bytes);
+    AcDbDatabase db(false, true);
+    EXPECT_NE(db.readDwgFile(path.c_str()), Acad::eOk);
+    const std::string& msg = db.lastErrorMessage();
+    EXPECT_EQ(msg.rfind(path, 0), 0u) << msg;
+    EXPECT_NE(msg.find(b.reason), std::string::npos) << msg;
+    EXPECT_EQ(readFile(path), b.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Refused, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+struct Repaired {
+    const char* name;
+    std::string entities;
+    const char* audit;  // expected in the audit log
+    std::size_t modelSpaceCount;
+};
+
+const Repaired kRepaired[] = {
+    {"duplicate handles",
+     "0\nLINE\n5\n80\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nLINE\n5\n80\n8\n0\n10\n0\n20\n0\n11\n2\n21\n2\n",
+     "duplicate handle 80 replaced", 2},
+    {"vertex without polyline", "0\nVERTEX\n8\n0\n10\n0\n20\n0\n", "VERTEX without its POLYLINE", 0},
+    {"sequence without end",
+     "0\nPOLYLINE\n8\n0\n66\n1\n0\nVERTEX\n8\n0\n10\n0\n20\n0\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n",
+     "sequence without SEQEND closed", 2},
+    {"integers written as reals", "0\nCIRCLE\n8\n0\n62\n1.0\n10\n0\n20\n0\n40\n1\n",
+     "whole numbers written as reals", 1},
+};
+
+class RepairedInput : public ::testing::TestWithParam<Repaired> {};
+
+TEST_P(RepairedInput, IsReadWithANote) {
+    const Repaired& r = GetParam();
+    TempDir dir;
+    auto db = readDxfText(dir, wrapEntities(r.entities, "AC1009"));
+    bool found = false;
+    for (const std::string& line : db->auditLog()) found |= line.find(r.audit) != std::string::npos;
+    EXPECT_TRUE(found) << r.audit;
+    EXPECT_EQ(modelSpace(*db).size(), r.modelSpaceCount);
+    // What was repaired saves and reads back.
+    std::string out = dir.path("saved.dxf");
+    ASSERT_EQ(db->saveAs(out.c_str()), Acad::eOk);
+    AcDbDatabase again(false, true);
+    EXPECT_EQ(again.readDwgFile(out.c_str()), Acad::eOk) << again.lastErrorMessage();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, RepairedInput, ::testing::ValuesIn(kRepaired),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+TEST(RepairedInputs, ABlockThatInsertsItselfLosesThatReference) {
+    TempDir dir;
+    std::string dxf =
+        "0\nSECTION\n2\nBLOCKS\n"
+        "0\nBLOCK\n8\n0\n2\nLOOP\n70\n0\n10\n0\n20\n0\n30\n0\n3\nLOOP\n"
+        "0\nINSERT\n8\n0\n2\nLOOP\n10\n1\n20\n1\n30\n0\n"
+        "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n"
+        "0\nENDBLK\n8\n0\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nLOOP\n10\n0\n20\n0\n30\n0\n0\nENDSEC\n0\nEOF\n";
+    auto db = readDxfText(dir, dxf);
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(db->getBlockTable(bt), Acad::eOk);
+    AcDbBlockTableRecord* loop = nullptr;
+    ASSERT_EQ(bt->getAt("LOOP", loop, AcDb::kForRead), Acad::eOk);
+    bt->close();
+    AcDbObjectIterator* it = nullptr;
+    loop->newIterator(it);
+    int n = 0;
+    for (; !it->done(); it->step()) {
+        EXPECT_EQ(it->objectId().objectClass(), AcDbLine::desc());
+        ++n;
+    }
+    delete it;
+    loop->close();
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(modelSpace(*db).size(), 1u) << "the outer reference stays";
+}
+
+TEST(RepairedInputs, TrailingDataAfterEofIsIgnored) {
+    TempDir dir;
+    auto db = readDxfText(dir, wrapEntities("") + "garbage\nmore garbage\n");
+    ASSERT_FALSE(db->auditLog().empty());
+    EXPECT_NE(db->auditLog().back().find("data after EOF ignored"), std::string::npos);
+}
+
+TEST(Locks, AFileHeldForWritingIsNotRead) {
+    TempDir dir;
+    std::string path = dir.path("locked.dxf");
+    writeFile(path, wrapEntities(""));
+    int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    AcDbDatabase db(false, true);
+    EXPECT_EQ(db.readDwgFile(path.c_str(), _SH_DENYWR), Acad::eFileLockedByACAD);
+    EXPECT_NE(db.lastErrorMessage().find("open for writing"), std::string::npos);
+    EXPECT_EQ(db.readDwgFile(path.c_str(), _SH_DENYNO), Acad::eOk) << "no share restriction asked";
+    ::close(fd);
+    EXPECT_EQ(db.readDwgFile(path.c_str(), _SH_DENYWR), Acad::eOk);
+}
+
+}  // namespace

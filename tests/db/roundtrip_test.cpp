@@ -1,0 +1,114 @@
+// Saving and reading again changes nothing: every object's group list and every header
+// value of each sample drawing is the same after a round trip through an AC1027 file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "db/db_impl.h"
+#include "support.h"
+
+using namespace kstv::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::map<std::uint64_t, std::string> everyObject(AcDbDatabase& db) {
+    std::map<std::uint64_t, std::string> out;
+    db.impl().stubs.forEach([&](arxhost::db::ObjStub& s) {
+        if (!s.erased()) out[s.handle] = groupList(AcDbObjectId(&s));
+    });
+    return out;
+}
+
+// Every header value as the database reports it, stored or not.
+std::map<std::string, std::string> header(AcDbDatabase& db, const AcDbDatabase& other) {
+    std::map<std::string, std::string> out;
+    std::set<std::string> names;
+    for (const AcDbDatabase* d : std::initializer_list<const AcDbDatabase*>{&db, &other})
+        for (const auto& t : d->impl().header)
+            if (t.code == 9) names.insert(t.value);
+    for (const std::string& n : names) {
+        std::string v;
+        for (int i = 0; db.getHeaderText(n.c_str(), v, i); ++i) out[n] += v + ";";
+    }
+    return out;
+}
+
+std::vector<std::string> samples() {
+    std::vector<std::string> files;
+    if (!fs::is_directory(KSTV_SAMPLES)) return files;
+    for (const auto& e : fs::recursive_directory_iterator(KSTV_SAMPLES))
+        if (e.is_regular_file() && e.path().extension() == ".dxf") files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(RoundTrip, EverySampleReadsBackAsItWasRead) {
+    std::vector<std::string> files = samples();
+    if (files.empty()) GTEST_SKIP() << "no sample drawings at " << KSTV_SAMPLES;
+    TempDir dir;
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        AcDbDatabase first(false, true);
+        ASSERT_EQ(first.readDwgFile(f.c_str()), Acad::eOk) << first.lastErrorMessage();
+        std::string out = dir.path("copy.dxf");
+        ASSERT_EQ(first.saveAs(out.c_str()), Acad::eOk) << first.lastErrorMessage();
+        AcDbDatabase second(false, true);
+        ASSERT_EQ(second.readDwgFile(out.c_str()), Acad::eOk) << second.lastErrorMessage();
+        EXPECT_TRUE(second.auditLog().empty()) << second.auditLog().front();
+        auto a = everyObject(first), b = everyObject(second);
+        EXPECT_EQ(a.size(), b.size());
+        for (auto& [h, list] : a) {
+            auto it = b.find(h);
+            if (it == b.end()) {
+                ADD_FAILURE() << "object " << std::hex << h << " lost";
+                continue;
+            }
+            EXPECT_EQ(list, it->second) << "object " << std::hex << h;
+        }
+        EXPECT_EQ(header(first, second), header(second, first));
+    }
+}
+
+TEST(Save, KeepsTheOldFileAsBakAndNeverLeavesAHalfFile) {
+    TempDir dir;
+    std::string path = dir.path("plan.dxf");
+    writeFile(path, "old content");
+    AcDbDatabase db;
+    ASSERT_EQ(db.saveAs(path.c_str()), Acad::eOk);
+    EXPECT_EQ(readFile(dir.path("plan.bak")), "old content");
+    AcDbDatabase back(false, true);
+    EXPECT_EQ(back.readDwgFile(path.c_str()), Acad::eOk);
+    // A folder that cannot be written: the save fails and names the file.
+    std::string bad = dir.path("missing/plan.dxf");
+    EXPECT_NE(db.saveAs(bad.c_str()), Acad::eOk);
+    EXPECT_NE(db.lastErrorMessage().find(bad), std::string::npos);
+    for (const auto& e : fs::directory_iterator(dir.path("")))
+        EXPECT_EQ(e.path().filename().string().find(".plan.dxf."), std::string::npos)
+            << "temporary file left: " << e.path();
+}
+
+TEST(Save, ErasedObjectsAndTheirDictionaryEntriesAreLeftOut) {
+    TempDir dir;
+    AcDbDatabase db;
+    AcDbDictionary* root = nullptr;
+    ASSERT_EQ(db.getNamedObjectsDictionary(root, AcDb::kForWrite), Acad::eOk);
+    auto* x = new AcDbXrecord();
+    AcDbObjectId xid;
+    ASSERT_EQ(root->setAt("KSTV_NOTE", x, xid), Acad::eOk);
+    x->close();
+    root->close();
+    AcDbObject* o = nullptr;
+    ASSERT_EQ(acdbOpenObject(o, xid, AcDb::kForWrite), Acad::eOk);
+    o->erase();
+    o->close();
+    std::string path = dir.path("erased.dxf");
+    ASSERT_EQ(db.saveAs(path.c_str()), Acad::eOk);
+    std::string text = readFile(path);
+    EXPECT_EQ(text.find("KSTV_NOTE"), std::string::npos);
+    EXPECT_EQ(text.find("XRECORD"), std::string::npos);
+}
+
+}  // namespace
