@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The main job on the bundled example drawings. Until the comparison modules land, it
+# reads both revisions through the host and saves them as AC1027 drawings in out/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup-debian.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j2 >/dev/null
+mkdir -p out
+for rev in A B; do
+  in="examples/floorplan-rev-$rev.dxf"
+  out="out/floorplan-rev-$rev.dxf"
+  build/bench/db/kstv_dbbench save "$in" "$out" | sed "s|^|$in: |"
+  echo "$in: saved as $out"
+done

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the project and runs every test. With --sanitize the build uses the address and
+# undefined-behaviour sanitizers (folder build-asan).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup-debian.sh
+if [ "${1:-}" = "--sanitize" ]; then
+  dir=build-asan
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DKSTV_SANITIZE=ON -DKSTV_BENCH=OFF >/dev/null
+else
+  dir=build
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$dir" -j2
+ctest --test-dir "$dir" --output-on-failure -j2
