@@ -30,7 +30,7 @@ LispResult LispEnvironment::loadFile(std::string_view name) {
 bool LispEnvironment::hasCommand(std::string_view name) const {
     std::string full = "C:" + std::string(name);
     lisp::SymObj* sym = interp_->symbols().find(full);
-    if (sym && !sym->value.isNil()) return true;
+    if (sym && !sym->value.isNil()) return sym->value.isFunction() || sym->value.isCons();
     const LispFunctionRegistry* externals = interp_->externals();
     return externals && externals->find(full);
 }

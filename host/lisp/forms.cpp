@@ -141,7 +141,10 @@ Value mapcarFn(Interp& in, Args a) {
     }
 }
 
-Value exitFn(Interp& in, Args) { in.raise("quit / exit abort"); }
+Value exitFn(Interp& in, Args) { in.raise(kExitMessage); }
+
+// Loading the extension functions is a no-op: they are always present.
+Value loadComFn(Interp&, Args) { return Value(); }
 
 Value catchAllApplyFn(Interp& in, Args a) {
     std::vector<Value> items = listItems(in, a[1]);
@@ -180,6 +183,7 @@ const BuiltinDef kForms[] = {
     {"MAPCAR", 2, kAnyCount, mapcarFn},
     {"EXIT", 0, 0, exitFn},
     {"QUIT", 0, 0, exitFn},
+    {"VL-LOAD-COM", 0, 0, loadComFn},
     {"VL-CATCH-ALL-APPLY", 2, 2, catchAllApplyFn},
     {"VL-CATCH-ALL-ERROR-P", 1, 1, catchAllErrorP},
     {"VL-CATCH-ALL-ERROR-MESSAGE", 1, 1, catchAllErrorMessage},

@@ -107,7 +107,8 @@ void Interp::checkCancel() {
 void Interp::report(const std::string& message) {
     Value handler = symbols_.error()->value;
     if (inHandler_ || handler.isNil()) {
-        print("; error: " + message + "\n");
+        // A handler commonly ends with (exit) to stop quietly.
+        if (!(inHandler_ && message == kExitMessage)) print("; error: " + message + "\n");
         return;
     }
     // The handler runs where the error happened, so it still sees the locals of

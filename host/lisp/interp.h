@@ -16,6 +16,8 @@
 
 namespace arxhost::lisp {
 
+inline constexpr const char* kExitMessage = "quit / exit abort";
+
 // An error that a vl-catch-all-apply further up will turn into a value.
 struct LispError {
     std::string message;

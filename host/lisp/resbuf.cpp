@@ -31,17 +31,17 @@ RbKind groupKind(int code) {
     // The value kinds of the DXF groups as the drawing database hands them out: only the
     // x code of a point stands for the whole point; a lone y or z code is a real.
     static constexpr Range kRanges[] = {
-        {0, 9, RbKind::Text},        {10, 18, RbKind::Point},      {19, 59, RbKind::Real},
-        {60, 79, RbKind::Short},     {90, 99, RbKind::Long},       {100, 109, RbKind::Text},
-        {110, 112, RbKind::Point},   {113, 149, RbKind::Real},     {160, 169, RbKind::Int64},
-        {170, 179, RbKind::Short},   {210, 210, RbKind::Point},    {211, 239, RbKind::Real},
-        {270, 299, RbKind::Short},   {300, 309, RbKind::Text},     {310, 319, RbKind::Binary},
-        {320, 329, RbKind::Handle},  {330, 369, RbKind::Name},     {370, 389, RbKind::Short},
-        {390, 399, RbKind::Handle},  {400, 409, RbKind::Short},    {410, 419, RbKind::Text},
-        {420, 429, RbKind::Long},    {430, 439, RbKind::Text},     {440, 459, RbKind::Long},
-        {460, 469, RbKind::Real},    {470, 479, RbKind::Text},     {480, 481, RbKind::Name},
-        {999, 999, RbKind::Text},    {1000, 1003, RbKind::Text},   {1004, 1004, RbKind::Binary},
-        {1005, 1009, RbKind::Text},  {1010, 1013, RbKind::Point},  {1014, 1059, RbKind::Real},
+        {0, 9, RbKind::Text},        {10, 18, RbKind::Point},     {19, 59, RbKind::Real},
+        {60, 79, RbKind::Short},     {90, 99, RbKind::Long},      {100, 109, RbKind::Text},
+        {110, 112, RbKind::Point},   {113, 149, RbKind::Real},    {160, 169, RbKind::Int64},
+        {170, 179, RbKind::Short},   {210, 210, RbKind::Point},   {211, 239, RbKind::Real},
+        {270, 299, RbKind::Short},   {300, 309, RbKind::Text},    {310, 319, RbKind::Binary},
+        {320, 329, RbKind::Handle},  {330, 369, RbKind::Name},    {370, 389, RbKind::Short},
+        {390, 399, RbKind::Handle},  {400, 409, RbKind::Short},   {410, 419, RbKind::Text},
+        {420, 429, RbKind::Long},    {430, 439, RbKind::Text},    {440, 459, RbKind::Long},
+        {460, 469, RbKind::Real},    {470, 479, RbKind::Text},    {480, 481, RbKind::Name},
+        {999, 999, RbKind::Text},    {1000, 1003, RbKind::Text},  {1004, 1004, RbKind::Binary},
+        {1005, 1009, RbKind::Text},  {1010, 1013, RbKind::Point}, {1014, 1059, RbKind::Real},
         {1060, 1070, RbKind::Short}, {1071, 1071, RbKind::Long},
     };
     for (const Range& r : kRanges)

@@ -109,6 +109,13 @@ TEST(LispErrorHandler, AnErrorInsideTheHandlerIsPrintedAndDoesNotLoop) {
     EXPECT_EQ(s.host.output, "; error: bad argument type: consp \"divide by zero\"\n");
 }
 
+TEST(LispErrorHandler, ExitInsideTheHandlerStopsQuietly) {
+    lisptest::Session s;
+    s.eval("(defun *error* (msg) (princ \"bye\") (exit))");
+    EXPECT_EQ(s.eval("(/ 1 0)"), "; error: divide by zero");
+    EXPECT_EQ(s.host.output, "bye");
+}
+
 TEST(LispErrorHandler, RunsAfterAStackOverflow) {
     lisptest::Session s;
     s.eval("(defun *error* (msg) (setq got msg)) (defun deep (n) (1+ (deep n)))");

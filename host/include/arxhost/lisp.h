@@ -3,7 +3,6 @@
 // reached through the LispHost interface the host runtime implements.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <functional>
