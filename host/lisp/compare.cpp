@@ -13,7 +13,8 @@ namespace {
 bool atomsEqual(const Value& a, const Value& b, double fuzz) {
     if (a.isNumber() && b.isNumber()) {
         if (a.isInt() && b.isInt())
-            return std::llabs(static_cast<long long>(a.asInt()) - b.asInt()) <= fuzz;
+            return static_cast<double>(std::llabs(static_cast<long long>(a.asInt()) - b.asInt())) <=
+                   fuzz;
         return std::fabs(a.asNumber() - b.asNumber()) <= fuzz;
     }
     if (a.isString() && b.isString()) return strText(a) == strText(b);

@@ -18,8 +18,8 @@ namespace {
 const char* stackAddress() { return static_cast<const char*>(__builtin_frame_address(0)); }
 
 // Room kept free below the limit: the *error* handler runs in part of it.
-constexpr std::size_t kStackReserve = 512 * 1024;
-constexpr std::size_t kHandlerStack = 128 * 1024;
+constexpr std::size_t kStackReserve = std::size_t{512} * 1024;
+constexpr std::size_t kHandlerStack = std::size_t{128} * 1024;
 static_assert(kHandlerStack < kStackReserve / 2);
 
 // Bytes of machine stack left below here on the calling thread; 0 when unknown.

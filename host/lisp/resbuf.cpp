@@ -129,12 +129,12 @@ bool knownType(int type) {
 
 }  // namespace
 
-resbuf* acutBuildList(int type, ...) {
+resbuf* acutBuildList(int first, ...) {
     va_list ap;
-    va_start(ap, type);
+    va_start(ap, first);
     resbuf* head = nullptr;
     resbuf* tail = nullptr;
-    for (; type != 0; type = va_arg(ap, int)) {
+    for (int type = first; type != 0; type = va_arg(ap, int)) {
         if (!knownType(type)) {
             acutRelRb(head);
             head = nullptr;
