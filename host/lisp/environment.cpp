@@ -53,23 +53,46 @@ int LispEnvironment::invoke(const resbuf* call, RbPtr& result) {
     return outcome.status == RTNORM ? RTNORM : RTERROR;
 }
 
-RbPtr LispEnvironment::getSymbol(std::string_view name) {
-    RbPtr result;
-    interp_->topLevel([&] {
+int LispEnvironment::getSymbol(std::string_view name, RbPtr& value) {
+    value.reset();
+    bool ok = interp_->quietly([&] {
         Value v = interp_->symbolValue(interp_->symbols().intern(name));
-        if (!v.isNil()) result = lisp::argsToResbuf(*interp_, lisp::Args(&v, 1));
-        return v;
+        if (!v.isNil()) value = lisp::argsToResbuf(*interp_, lisp::Args(&v, 1));
     });
-    return result;
+    return ok ? RTNORM : RTERROR;
+}
+
+RbPtr LispEnvironment::getSymbol(std::string_view name) {
+    RbPtr value;
+    getSymbol(name, value);
+    return value;
 }
 
 int LispEnvironment::putSymbol(std::string_view name, const resbuf* value) {
-    LispResult outcome = interp_->topLevel([&] {
+    bool ok = interp_->quietly([&] {
         Value v = lisp::resultFromResbuf(*interp_, value);
         interp_->setSymbol(interp_->symbols().intern(name), v);
-        return v;
     });
-    return outcome.status;
+    return ok ? RTNORM : RTERROR;
+}
+
+int LispEnvironment::toResbuf(std::string_view text, RbPtr& chain) {
+    chain.reset();
+    bool ok = interp_->quietly([&] {
+        lisp::Reader reader(interp_->symbols(), text);
+        std::vector<Value> values;
+        for (Value v; reader.next(v) == lisp::Reader::Status::Value;) values.push_back(v);
+        if (!reader.error().empty()) interp_->raise(reader.error());
+        chain = lisp::argsToResbuf(*interp_, lisp::Args(values.data(), values.size()));
+    });
+    return ok ? RTNORM : RTERROR;
+}
+
+int LispEnvironment::fromResbuf(const resbuf* chain, std::string& printed) {
+    bool ok = interp_->quietly([&] {
+        printed = lisp::toText(lisp::resultFromResbuf(*interp_, chain), lisp::PrintStyle::Prin1);
+    });
+    return ok ? RTNORM : RTERROR;
 }
 
 void LispEnvironment::cancel() { interp_->cancelRequested = true; }

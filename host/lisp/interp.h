@@ -68,6 +68,10 @@ class Interp {
     // catching what unwinds to the top, printing the value.
     template <typename F>
     LispResult topLevel(F&& body);
+    // Runs body as an entry point whose errors are answered, not reported:
+    // false when it failed.
+    template <typename F>
+    bool quietly(F&& body);
     // Reads and evaluates every expression of a text.
     Value evalText(std::string_view text);
     Value loadFile(std::string_view name, const Value* onFailure);
@@ -177,6 +181,20 @@ LispResult Interp::topLevel(F&& body) {
         print("; error: insufficient memory\n");
     }
     return result;
+}
+
+template <typename F>
+bool Interp::quietly(F&& body) {
+    EntryScope entry(*this);
+    CatchScope quiet(*this);
+    try {
+        body();
+        return true;
+    } catch (const LispError&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 }  // namespace arxhost::lisp

@@ -96,10 +96,13 @@ TEST(LispEnvironments, InvokeAndSymbolsTravelAsResultBuffers) {
     RbPtr value(acutBuildList(RTSTR, "text", 0));
     EXPECT_EQ(s.env.putSymbol("myVar", value.get()), RTNORM);
     EXPECT_EQ(s.eval("myvar"), "\"text\"");
-    RbPtr back = s.env.getSymbol("MYVAR");
+    RbPtr back;
+    ASSERT_EQ(s.env.getSymbol("MYVAR", back), RTNORM);
     ASSERT_TRUE(back);
     EXPECT_STREQ(back->resval.rstring, "text");
-    EXPECT_FALSE(s.env.getSymbol("unset-variable"));
+    EXPECT_EQ(s.env.getSymbol("unset-variable", back), RTNORM);
+    EXPECT_FALSE(back);
+    EXPECT_EQ(s.env.getSymbol("sq", back), RTERROR);  // a function has no chain form
 }
 
 class LispFiles : public ::testing::Test {

@@ -127,7 +127,8 @@ TEST(ResbufToLisp, ChainsFromTheHostReadAsLispValues) {
               "(\"a\" (1.0 2.0) (1.0 2.0 3.0) (1 . 2.5) T nil <Entity name: 7ff6a0>)");
 
     // Back to a chain: points are lists now, everything else as it came.
-    RbPtr back = env.getSymbol("v");
+    RbPtr back;
+    ASSERT_EQ(env.getSymbol("v", back), RTNORM);
     EXPECT_EQ(typesOf(back.get()),
               (std::vector<int>{RTLB,   RTSTR,  RTLB,   RTREAL, RTREAL,  RTLE,    RTLB,
                                 RTREAL, RTREAL, RTREAL, RTLE,   RTLB,    RTSHORT, RTDOTE,
@@ -135,9 +136,37 @@ TEST(ResbufToLisp, ChainsFromTheHostReadAsLispValues) {
 
     RbPtr unclosed(acutBuildList(RTLB, RTSHORT, 1, 0));
     EXPECT_EQ(env.putSymbol("w", unclosed.get()), RTERROR);
-    EXPECT_EQ(host.output, "; error: malformed result buffer list\n");
     RbPtr badDot(acutBuildList(RTLB, RTDOTE, RTSHORT, 1, RTLE, 0));
     EXPECT_EQ(env.putSymbol("w", badDot.get()), RTERROR);
+    RbPtr strayEnd(acutBuildList(RTSHORT, 1, RTLE, 0));
+    EXPECT_EQ(env.putSymbol("w", strayEnd.get()), RTERROR);
+    EXPECT_EQ(host.output, "");  // failed conversions answer, they do not print
+}
+
+TEST(ResbufConversions, TextToChainAndBackGivesTheSameValues) {
+    StringLispHost host;
+    LispEnvironment env(host);
+    const char* texts[] = {
+        "1 -70000 2.5 \"s\\t\" (1 (2 . 3) (nil)) T nil",
+        "((1 2 . 3) . 4.0)",
+        "\"alone\"",
+        "(((((deep)))))",
+    };
+    const char* printed[] = {
+        "(1 -70000 2.5 \"s\\t\" (1 (2 . 3) (nil)) T nil)", "((1 2 . 3) . 4.0)", "\"alone\"",
+        "(((((\"DEEP\")))))",  // symbols travel as their names
+    };
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        RbPtr chain;
+        ASSERT_EQ(env.toResbuf(texts[i], chain), RTNORM) << texts[i];
+        std::string back;
+        ASSERT_EQ(env.fromResbuf(chain.get(), back), RTNORM) << texts[i];
+        EXPECT_EQ(back, printed[i]);
+    }
+    RbPtr chain;
+    EXPECT_EQ(env.toResbuf("(1 2", chain), RTERROR);
+    EXPECT_EQ(env.toResbuf("car", chain), RTNORM);  // read, not evaluated: a symbol
+    EXPECT_EQ(host.output, "");
 }
 
 // A drawing with one line, for the entity functions.

@@ -151,9 +151,17 @@ class LispEnvironment {
 
     // Calls a function given as a chain whose first element is its name (RTSTR).
     int invoke(const resbuf* call, RbPtr& result);
-    // Global variables as result buffers; getSymbol gives null for nil.
-    RbPtr getSymbol(std::string_view name);
+    // Global variables as result buffers; getSymbol gives null for nil. A value
+    // with no chain form (a function) or a malformed chain answers RTERROR.
+    int getSymbol(std::string_view name, RbPtr& value);
+    RbPtr getSymbol(std::string_view name);  // null for nil and for a failure
     int putSymbol(std::string_view name, const resbuf* value);
+
+    // The chain a plug-in function receives for the values written in text (read,
+    // not evaluated), and the printed form of a chain as a plug-in's result
+    // (several values print as one list). RTNORM or RTERROR; nothing is printed.
+    int toResbuf(std::string_view text, RbPtr& chain);
+    int fromResbuf(const resbuf* chain, std::string& printed);
 
     // Makes the running evaluation fail with "Function cancelled"; any thread.
     void cancel();
