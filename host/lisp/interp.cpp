@@ -67,6 +67,8 @@ Interp::EntryScope::EntryScope(Interp& in)
       savedCatch_(in.catchDepth_),
       savedHandler_(in.inHandler_) {
     if (!in_.stackBase_) {
+        // A cancel meant for an evaluation that already ended must not stop this one.
+        in_.cancelRequested = false;
         in_.stackBase_ = stackAddress();
         std::size_t left = stackLeft(in_.stackBase_);
         // Without a measure of the thread's stack, assume a small one; on a
@@ -106,16 +108,27 @@ void Interp::checkCancel() {
 
 void Interp::report(const std::string& message) {
     Value handler = symbols_.error()->value;
-    if (inHandler_ || handler.isNil()) {
+    bool callable = handler.isFunction() || handler.isCons();
+    if (inHandler_ || !callable) {
         // A handler commonly ends with (exit) to stop quietly.
         if (!(inHandler_ && message == kExitMessage)) print("; error: " + message + "\n");
         return;
     }
     // The handler runs where the error happened, so it still sees the locals of
     // the function that failed, with some room if the error was an overflow.
-    inHandler_ = true;
-    extraDepth_ = limits_.maxDepth / 4 + 64;
-    extraStack_ = std::min(kHandlerStack, stackLimit_ / 4);
+    struct HandlerScope {
+        Interp& in;
+        explicit HandlerScope(Interp& i) : in(i) {
+            in.inHandler_ = true;
+            in.extraDepth_ = in.limits_.maxDepth / 4 + 64;
+            in.extraStack_ = std::min(kHandlerStack, in.stackLimit_ / 4);
+        }
+        ~HandlerScope() {
+            in.extraDepth_ = 0;
+            in.extraStack_ = 0;
+            in.inHandler_ = false;
+        }
+    } scope(*this);
     try {
         Value msg = makeString(message);
         apply(handler, Args(&msg, 1));
@@ -124,9 +137,6 @@ void Interp::report(const std::string& message) {
     } catch (const LispError& nested) {
         print("; error: " + nested.message + "\n");
     }
-    extraDepth_ = 0;
-    extraStack_ = 0;
-    inHandler_ = false;
 }
 
 void Interp::raise(std::string message) {

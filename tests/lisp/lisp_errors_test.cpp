@@ -116,6 +116,13 @@ TEST(LispErrorHandler, ExitInsideTheHandlerStopsQuietly) {
     EXPECT_EQ(s.host.output, "bye");
 }
 
+TEST(LispErrorHandler, AHandlerThatIsNotAFunctionLeavesTheDefaultMessage) {
+    lisptest::Session s;
+    s.eval("(setq *error* \"not a function\")");
+    s.eval("(car 1)");
+    EXPECT_EQ(s.host.output, "; error: bad argument type: consp 1\n");
+}
+
 TEST(LispErrorHandler, RunsAfterAStackOverflow) {
     lisptest::Session s;
     s.eval("(defun *error* (msg) (setq got msg)) (defun deep (n) (1+ (deep n)))");

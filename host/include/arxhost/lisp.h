@@ -164,6 +164,7 @@ class LispEnvironment {
     int fromResbuf(const resbuf* chain, std::string& printed);
 
     // Makes the running evaluation fail with "Function cancelled"; any thread.
+    // Without one running it has no effect.
     void cancel();
 
     // Whether text holds whole expressions, for a command line that reads on.
