@@ -67,6 +67,8 @@ std::string distanceText(double v, int mode, int precision, int dimzin) {
         return sign + fixed(feet, 0) + "'-" + inches + "\"";
     }
     long long den = 1LL << precision;
+    // Counted in fractions of an inch, the value must fit a 64-bit integer.
+    if (a * static_cast<double>(den) >= 9.0e18) return fixed(v, 0);
     long long total = std::llround(a * static_cast<double>(den));
     if (total == 0) sign.clear();
     if (mode == 5) return sign + fraction(total, den);
@@ -92,7 +94,8 @@ Value rtosFn(Interp& in, Args a) {
 bool parseAmount(std::string s, double& out) {
     while (!s.empty() && s.front() == ' ') s.erase(0, 1);
     while (!s.empty() && s.back() == ' ') s.pop_back();
-    if (s.empty()) return false;
+    // Only digits and the signs of a number or fraction: no "inf", no hex.
+    if (s.empty() || s.find_first_not_of("0123456789.+-eE /") != std::string::npos) return false;
     char* end = nullptr;
     double whole = std::strtod(s.c_str(), &end);
     if (*end == '\0') {

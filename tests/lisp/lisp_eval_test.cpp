@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"(rtos 17.5 4 2)", "\"1'-5 1/2\\\"\""}, Case{"(rtos 17.5 5 2)", "\"17 1/2\""},
         Case{"(rtos 0.25 5 3)", "\"1/4\""}, Case{"(distof \"17.5\" 2)", "17.5"},
         Case{"(distof \"1'-5 1/2\\\"\" 4)", "17.5"}, Case{"(distof \"17 1/2\" 5)", "17.5"},
-        Case{"(distof \"abc\" 2)", "nil"}, Case{"(angtos pi 0 2)", "\"180.00\""},
+        Case{"(distof \"abc\" 2)", "nil"}, Case{"(distof \"inf\" 2)", "nil"},
+        Case{"(rtos 1e19 5 2)", "\"10000000000000000000\""}, Case{"(angtos pi 0 2)", "\"180.00\""},
         Case{"(angtos (/ pi 4) 1 4)", "\"45d0'0\\\"\""},
         Case{"(angtos (/ pi 2) 2 1)", "\"100.0g\""}, Case{"(angtos (- pi) 3 3)", "\"3.142r\""}));
 
