@@ -1,0 +1,84 @@
+// arxhost: a console CAD host that loads plug-in modules, runs commands and LISP, and
+// holds drawings as documents.
+#include <cstdio>
+#include <string>
+
+#include "arxhost/registry.h"
+#include "arxhost/session.h"
+#include "console.h"
+#include "options.h"
+
+#if __has_include("arxhost/dialogs.h")
+#include "arxhost/dialogs.h"
+#define ARXHOST_HAVE_DIALOG_SCRIPTS 1
+#endif
+
+using arxhost::program::Step;
+
+namespace {
+
+bool runStep(arxhost::Session& session, const Step& step) {
+    switch (step.kind) {
+        case Step::Load:
+            return session.loadModule(step.value);
+        case Step::Lisp:
+            return session.addStartupLisp(step.value);
+        case Step::Eval:
+            return session.evalLisp(step.value);
+        case Step::Command:
+            return session.runLine(step.value);
+        case Step::Script:
+            return session.runScript(step.value);
+        case Step::Open:
+            return session.openDocument(step.value);
+        case Step::Dialogs: {
+#ifdef ARXHOST_HAVE_DIALOG_SCRIPTS
+            std::string error;
+            if (arxhostLoadDialogScript(step.value.c_str(), error)) return true;
+            std::fprintf(stderr, "arxhost: %s\n", error.c_str());
+#else
+            std::fprintf(stderr, "arxhost: dialog scripts are not available\n");
+#endif
+            return false;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    arxhost::program::Options options;
+    std::string error;
+    if (!arxhost::program::parseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "arxhost: %s\n%s", error.c_str(), arxhost::program::usageText());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(arxhost::program::usageText(), stdout);
+        return 0;
+    }
+    if (!options.registry.empty()) arxhostSetRegistryPath(options.registry.c_str());
+#ifdef ARXHOST_HAVE_DIALOG_SCRIPTS
+    arxhostSetBatchMode(options.batch);
+#endif
+
+    bool interactive = !options.batch;
+    for (const Step& s : options.steps)
+        if (s.kind == Step::Eval || s.kind == Step::Command || s.kind == Step::Script)
+            interactive = false;
+
+    arxhost::SessionOptions sessionOptions;
+    sessionOptions.batch = options.batch;
+    if (!options.batch) sessionOptions.input = arxhost::program::readLine;
+    arxhost::Session session(sessionOptions);
+    arxhost::program::installInterruptHandler(session);
+
+    bool ok = true;
+    for (const Step& s : options.steps) {
+        if (session.quitRequested()) break;
+        ok = runStep(session, s) && ok;
+    }
+    if (interactive && !session.quitRequested()) arxhost::program::interactiveLoop(session);
+    return ok && !session.failed() ? 0 : 1;
+}
