@@ -1,0 +1,165 @@
+// Pictures of drawings: a walk over a drawing's model space that turns every entity into
+// plan-view primitives (a display list), and back ends that write the list as SVG or PNG.
+//
+// The walk and the output are kept apart so that a window can paint the same display list:
+//
+//     arxhost::render::DisplayList list;
+//     arxhost::render::walkModelSpace(db, list, {});
+//     arxhost::render::View view = arxhost::render::fitView(list.extents(), 800, 600);
+//     // ... paint list.primitives() through view
+//
+// or, for a file, in one call:
+//
+//     RenderOptions opt;
+//     opt.width = 1600;
+//     opt.height = 1200;
+//     RenderReport report;
+//     if (arxhostRenderDrawing(db, "plan.png", opt, &report) != Acad::eOk)
+//         std::puts(report.message.c_str());
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "arxhost/acadstatus.h"
+
+class AcDbDatabase;
+
+namespace arxhost::render {
+
+struct Pt {
+    double x = 0, y = 0;
+};
+
+// A colour of the display list: 0xRRGGBB, or one of the two flags below, which the back
+// end resolves against the background it paints on.
+using Rgb = std::uint32_t;
+// Colour 7 (and ByBlock at the top level): white on a dark background, black on a light one.
+inline constexpr Rgb kForeground = 0x1000000;
+// The background itself (what a wipeout paints).
+inline constexpr Rgb kBackground = 0x2000000;
+
+enum class Background : std::uint8_t { Dark, Light };
+// The 0xRRGGBB a display-list colour stands for on the given background.
+Rgb resolveColor(Rgb c, Background bg);
+Rgb backgroundRgb(Background bg);
+
+// One line of text: `text` is UTF-8 without formatting codes. Text space has x along the
+// baseline and y up, one unit being the cap height; `xAxis`/`yAxis` are the images of
+// those unit vectors in the drawing, so width factor, obliquing, mirroring and block
+// transforms are all in them. `advance` is the width of the line in text units.
+struct TextRun {
+    std::string text;
+    Pt origin, xAxis{1, 0}, yAxis{0, 1};
+    double advance = 0;
+};
+
+enum class PrimitiveKind : std::uint8_t {
+    Polyline,      // open or closed line strip, 1 px wide
+    Polygon,       // filled area of one or more rings (even-odd), edges stroked too
+    Ellipse,       // arc of center + u cos t + v sin t, t from t0 to t1 (u, v any conjugate pair)
+    Dot,           // a point entity
+    InfiniteLine,  // a ray (from its point) or a construction line (both ways), clipped to the view
+    Text,
+};
+
+struct Primitive {
+    PrimitiveKind kind;
+    bool closed = false;    // Polyline: joins last to first; InfiniteLine: both ways
+    Rgb color = kForeground;
+    std::uint32_t first = 0;  // index of the first point (Polyline, Polygon, Ellipse, Dot, InfiniteLine)
+    std::uint32_t count = 0;  // Polyline/Polygon: number of points; Polygon: ring ends in ringEnds()
+    std::uint32_t aux = 0;    // Polygon: first ring end; Text: run index; Ellipse: parameter index
+    std::uint32_t auxCount = 0;  // Polygon: number of rings
+};
+
+struct Extents {
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    bool empty() const { return minX > maxX || minY > maxY; }
+    void add(Pt p);
+};
+
+// Primitives in drawing order with their points in flat arrays. Ellipse points are center,
+// u, v; its (t0, t1) pair lives in params(). Dot: one point; InfiniteLine: point and
+// direction.
+class DisplayList {
+public:
+    void addPolyline(Rgb c, std::span<const Pt> pts, bool closed);
+    // Rings are consecutive runs of `pts`; `ringSizes` gives their lengths.
+    void addPolygon(Rgb c, std::span<const Pt> pts, std::span<const std::uint32_t> ringSizes);
+    void addEllipse(Rgb c, Pt center, Pt u, Pt v, double t0, double t1);
+    void addDot(Rgb c, Pt p);
+    void addInfiniteLine(Rgb c, Pt base, Pt dir, bool bothWays);
+    void addText(Rgb c, TextRun run);
+
+    const std::vector<Primitive>& primitives() const { return prims_; }
+    std::span<const Pt> points(const Primitive& p) const;
+    // Ring end offsets (relative to the primitive's first point) of a polygon.
+    std::span<const std::uint32_t> ringEnds(const Primitive& p) const;
+    std::pair<double, double> params(const Primitive& p) const { return params_[p.aux]; }
+    const TextRun& text(const Primitive& p) const { return texts_[p.aux]; }
+    std::size_t pointCount() const { return pts_.size(); }
+    // Bounds of everything but infinite lines (whose base points count instead).
+    Extents extents() const;
+    // Bounds of one primitive (an infinite line: its base point).
+    Extents bounds(const Primitive& p) const;
+
+private:
+    std::vector<Primitive> prims_;
+    std::vector<Pt> pts_;
+    std::vector<std::uint32_t> rings_;
+    std::vector<std::pair<double, double>> params_;
+    std::vector<TextRun> texts_;
+};
+
+// What the walk met: entity kinds it drew, and kinds it has no picture for (3D solids,
+// proxies...), each with a count.
+struct WalkStats {
+    std::size_t entities = 0;
+    std::map<std::string, std::size_t> skippedKinds;
+    bool truncated = false;  // the point budget ran out (runaway nested arrays)
+};
+
+struct WalkOptions {
+    // Upper bound on the points of the display list; the walk stops there.
+    std::size_t maxPoints = 200'000'000;
+};
+
+// Adds the visible entities of the model space to `out`.
+Acad::ErrorStatus walkModelSpace(AcDbDatabase* db, DisplayList& out, const WalkOptions& opt,
+                                 WalkStats* stats = nullptr);
+
+// Drawing units to pixels: px = (x - x0) * scale, py = height - (y - y0) * scale.
+struct View {
+    double x0 = 0, y0 = 0, scale = 1;
+    int width = 1, height = 1;
+    Pt toPixel(Pt p) const { return {(p.x - x0) * scale, height - (p.y - y0) * scale}; }
+};
+// The view that shows the given area whole and centred, with a small margin.
+View fitView(const Extents& area, int width, int height);
+
+}  // namespace arxhost::render
+
+struct RenderOptions {
+    int width = 1024, height = 768;
+    arxhost::render::Background background = arxhost::render::Background::Dark;
+    // Without a window the view shows the drawing's extents.
+    bool useWindow = false;
+    double windowMinX = 0, windowMinY = 0, windowMaxX = 0, windowMaxY = 0;
+};
+
+struct RenderReport {
+    std::string message;  // why the call failed
+    arxhost::render::WalkStats stats;
+};
+
+// Renders the model space to `outPath`; the format follows its extension (.svg or .png,
+// any case). Errors: eNullObjectPointer (no database), eInvalidInput (bad size, window or
+// extension), eFileAccessErr (cannot write); the report says why.
+Acad::ErrorStatus arxhostRenderDrawing(AcDbDatabase* db, const char* outPath,
+                                       const RenderOptions& options,
+                                       RenderReport* report = nullptr);

@@ -1,0 +1,154 @@
+// The display list: primitives in drawing order over flat point arrays, and their bounds.
+#include <cmath>
+
+#include "arxhost/render.h"
+
+namespace arxhost::render {
+
+void Extents::add(Pt p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    if (p.x < minX) minX = p.x;
+    if (p.y < minY) minY = p.y;
+    if (p.x > maxX) maxX = p.x;
+    if (p.y > maxY) maxY = p.y;
+}
+
+Rgb resolveColor(Rgb c, Background bg) {
+    if (c & kForeground) return bg == Background::Dark ? 0xFFFFFF : 0x000000;
+    if (c & kBackground) return backgroundRgb(bg);
+    return c & 0xFFFFFF;
+}
+
+Rgb backgroundRgb(Background bg) { return bg == Background::Dark ? 0x212830 : 0xFFFFFF; }
+
+namespace {
+std::uint32_t index32(std::size_t n) { return static_cast<std::uint32_t>(n); }
+}  // namespace
+
+void DisplayList::addPolyline(Rgb c, std::span<const Pt> pts, bool closed) {
+    if (pts.empty()) return;
+    prims_.push_back({PrimitiveKind::Polyline, closed, c, index32(pts_.size()),
+                      index32(pts.size()), 0, 0});
+    pts_.insert(pts_.end(), pts.begin(), pts.end());
+}
+
+void DisplayList::addPolygon(Rgb c, std::span<const Pt> pts,
+                             std::span<const std::uint32_t> ringSizes) {
+    if (pts.empty() || ringSizes.empty()) return;
+    Primitive p{PrimitiveKind::Polygon, true, c, index32(pts_.size()), index32(pts.size()),
+                index32(rings_.size()), index32(ringSizes.size())};
+    std::uint32_t end = 0;
+    for (std::uint32_t n : ringSizes) {
+        end += n;
+        rings_.push_back(end);
+    }
+    prims_.push_back(p);
+    pts_.insert(pts_.end(), pts.begin(), pts.end());
+}
+
+void DisplayList::addEllipse(Rgb c, Pt center, Pt u, Pt v, double t0, double t1) {
+    prims_.push_back({PrimitiveKind::Ellipse, false, c, index32(pts_.size()), 3,
+                      index32(params_.size()), 0});
+    pts_.push_back(center);
+    pts_.push_back(u);
+    pts_.push_back(v);
+    params_.emplace_back(t0, t1);
+}
+
+void DisplayList::addDot(Rgb c, Pt p) {
+    prims_.push_back({PrimitiveKind::Dot, false, c, index32(pts_.size()), 1, 0, 0});
+    pts_.push_back(p);
+}
+
+void DisplayList::addInfiniteLine(Rgb c, Pt base, Pt dir, bool bothWays) {
+    prims_.push_back({PrimitiveKind::InfiniteLine, bothWays, c, index32(pts_.size()), 2, 0, 0});
+    pts_.push_back(base);
+    pts_.push_back(dir);
+}
+
+void DisplayList::addText(Rgb c, TextRun run) {
+    prims_.push_back({PrimitiveKind::Text, false, c, index32(pts_.size()), 0,
+                      index32(texts_.size()), 0});
+    texts_.push_back(std::move(run));
+}
+
+std::span<const Pt> DisplayList::points(const Primitive& p) const {
+    return {pts_.data() + p.first, p.count};
+}
+
+std::span<const std::uint32_t> DisplayList::ringEnds(const Primitive& p) const {
+    return {rings_.data() + p.aux, p.auxCount};
+}
+
+Extents DisplayList::bounds(const Primitive& p) const {
+    Extents e;
+    switch (p.kind) {
+        case PrimitiveKind::Polyline:
+        case PrimitiveKind::Polygon:
+            for (Pt q : points(p)) e.add(q);
+            break;
+        case PrimitiveKind::Dot:
+        case PrimitiveKind::InfiniteLine:
+            e.add(pts_[p.first]);
+            break;
+        case PrimitiveKind::Ellipse: {
+            Pt c = pts_[p.first], u = pts_[p.first + 1], v = pts_[p.first + 2];
+            auto [t0, t1] = params_[p.aux];
+            // The points where x or y peak, plus the ends, bound the arc.
+            auto at = [&](double t) {
+                e.add({c.x + u.x * std::cos(t) + v.x * std::sin(t),
+                       c.y + u.y * std::cos(t) + v.y * std::sin(t)});
+            };
+            at(t0);
+            at(t1);
+            for (double base : {std::atan2(v.x, u.x), std::atan2(v.y, u.y)}) {
+                for (int k = -4; k <= 4; ++k) {
+                    double t = base + k * 3.14159265358979323846;
+                    if (t > t0 && t < t1) at(t);
+                }
+            }
+            break;
+        }
+        case PrimitiveKind::Text: {
+            const TextRun& r = texts_[p.aux];
+            for (double a : {0.0, r.advance})
+                for (double b : {-0.3, 1.0})
+                    e.add({r.origin.x + r.xAxis.x * a + r.yAxis.x * b,
+                           r.origin.y + r.xAxis.y * a + r.yAxis.y * b});
+            break;
+        }
+    }
+    return e;
+}
+
+Extents DisplayList::extents() const {
+    Extents all;
+    for (const Primitive& p : prims_) {
+        Extents e = bounds(p);
+        if (e.empty()) continue;
+        all.add({e.minX, e.minY});
+        all.add({e.maxX, e.maxY});
+    }
+    return all;
+}
+
+View fitView(const Extents& area, int width, int height) {
+    View v;
+    v.width = width > 0 ? width : 1;
+    v.height = height > 0 ? height : 1;
+    Extents a = area;
+    if (a.empty()) a = {0, 0, 1, 1};
+    double dx = a.maxX - a.minX, dy = a.maxY - a.minY;
+    double span = std::max(dx, dy);
+    if (!(span > 0)) span = std::max(1.0, std::abs(a.minX) * 1e-6);
+    if (dx <= 0) dx = span;
+    if (dy <= 0) dy = span;
+    const double fill = 0.96;  // a margin so edge lines stay inside the picture
+    v.scale = std::min(v.width / dx, v.height / dy) * fill;
+    double cx = (a.minX + a.maxX) / 2, cy = (a.minY + a.maxY) / 2;
+    v.x0 = cx - v.width / 2.0 / v.scale;
+    v.y0 = cy - v.height / 2.0 / v.scale;
+    return v;
+}
+
+}  // namespace arxhost::render

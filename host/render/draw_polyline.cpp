@@ -1,0 +1,191 @@
+// Light and old-style polylines: bulges as arcs, widths as filled bands, 3D polylines,
+// polygon meshes and polyface meshes as their edges.
+#include <cmath>
+#include <memory>
+
+#include "arxhost/db.h"
+#include "render/walker.h"
+
+namespace arxhost::render {
+
+void appendBulge(std::vector<V3>& out, V3 p, V3 q, double bulge) {
+    out.push_back(p);
+    if (std::abs(bulge) < 1e-9 || !std::isfinite(bulge)) return;
+    double dx = q.x - p.x, dy = q.y - p.y;
+    double chord = std::hypot(dx, dy);
+    if (chord < 1e-12) return;
+    double theta = 4 * std::atan(bulge);  // included angle, positive counter-clockwise
+    double r = chord / (2 * std::sin(theta / 2));
+    // The center lies on the chord's perpendicular bisector.
+    double mx = (p.x + q.x) / 2, my = (p.y + q.y) / 2;
+    double h = r * std::cos(theta / 2);
+    double cx = mx - dy / chord * h, cy = my + dx / chord * h;
+    double a0 = std::atan2(p.y - cy, p.x - cx);
+    int steps = std::max(2, static_cast<int>(std::ceil(std::abs(theta) / degrees(4))));
+    double rad = std::hypot(p.x - cx, p.y - cy);
+    for (int i = 1; i < steps; ++i) {
+        double a = a0 + theta * i / steps;
+        double t = static_cast<double>(i) / steps;
+        out.push_back({cx + rad * std::cos(a), cy + rad * std::sin(a), p.z + (q.z - p.z) * t});
+    }
+}
+
+void drawBulgePolyline(const Ent& e, std::span<const PolyVertex> v, bool closed,
+                       const Affine& a) {
+    if (v.empty()) return;
+    std::size_t segs = closed ? v.size() : v.size() - 1;
+    bool wide = false;
+    for (std::size_t i = 0; i < segs; ++i)
+        if (v[i].startWidth > 0 || v[i].endWidth > 0) wide = true;
+    if (!wide) {
+        std::vector<V3> pts;
+        for (std::size_t i = 0; i < segs; ++i)
+            appendBulge(pts, v[i].p, v[(i + 1) % v.size()].p, v[i].bulge);
+        if (!closed) pts.push_back(v.back().p);
+        e.polyline(pts, closed, a);
+        return;
+    }
+    // A wide segment is a band around its centre line, its width changing along it.
+    for (std::size_t i = 0; i < segs; ++i) {
+        const PolyVertex& s = v[i];
+        V3 q = v[(i + 1) % v.size()].p;
+        std::vector<V3> center;
+        appendBulge(center, s.p, q, s.bulge);
+        center.push_back(q);
+        std::size_t n = center.size();
+        std::vector<V3> ring(2 * n);
+        for (std::size_t k = 0; k < n; ++k) {
+            V3 d = k + 1 < n ? center[k + 1] - center[k] : center[k] - center[k - 1];
+            double len = std::hypot(d.x, d.y);
+            V3 left = len > 0 ? V3{-d.y / len, d.x / len, 0} : V3{};
+            double w = s.startWidth + (s.endWidth - s.startWidth) * k / (n - 1.0);
+            ring[k] = center[k] + left * (w / 2);
+            ring[2 * n - 1 - k] = center[k] - left * (w / 2);
+        }
+        e.polygon(ring, a);
+    }
+}
+
+void drawLwPolyline(const Ent& e) {
+    const Groups& g = e.g;
+    double elevation = g.real(38);
+    double constant = g.real(43);
+    std::vector<PolyVertex> v;
+    for (const Group& x : g.items()) {
+        switch (x.code) {
+            case 10:
+                v.push_back({{x.point.x, x.point.y, elevation}, 0, constant, constant});
+                break;
+            case 40: if (!v.empty()) v.back().startWidth = x.real; break;
+            case 41: if (!v.empty()) v.back().endWidth = x.real; break;
+            case 42: if (!v.empty()) v.back().bulge = x.real; break;
+            default: break;
+        }
+    }
+    drawBulgePolyline(e, v, (g.integer(70) & 1) != 0, e.ocs());
+}
+
+namespace {
+
+struct Closer {
+    void operator()(AcDbObject* o) const noexcept {
+        if (o) o->close();
+    }
+};
+
+// The vertices of a POLYLINE record, in order.
+std::vector<AcDbObjectId> vertexIds(AcDbObjectId id) {
+    std::vector<AcDbObjectId> ids;
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenAcDbEntity(ent, id, AcDb::kForRead) != Acad::eOk) return ids;
+    std::unique_ptr<AcDbEntity, Closer> open(ent);
+    AcDbObjectIterator* it = nullptr;
+    if (auto* p = AcDb2dPolyline::cast(ent)) it = p->vertexIterator();
+    else if (auto* p3 = AcDb3dPolyline::cast(ent)) it = p3->vertexIterator();
+    else if (auto* pf = AcDbPolyFaceMesh::cast(ent)) it = pf->vertexIterator();
+    else if (auto* pm = AcDbPolygonMesh::cast(ent)) it = pm->vertexIterator();
+    std::unique_ptr<AcDbObjectIterator> owned(it);
+    for (; it && !it->done(); it->step()) ids.push_back(it->objectId());
+    return ids;
+}
+
+void drawPolygonMesh(const Ent& e, const std::vector<V3>& pts) {
+    long m = e.g.integer(71), n = e.g.integer(72);
+    long sm = e.g.integer(73), sn = e.g.integer(74);
+    auto count = static_cast<long>(pts.size());
+    if (m * n != count && sm * sn == count) {
+        m = sm;
+        n = sn;
+    }
+    if (m <= 0 || n <= 0 || m * n != count) {
+        e.polyline(pts, false, e.m);
+        return;
+    }
+    long flags = e.g.integer(70);
+    bool closedM = flags & 1, closedN = flags & 32;
+    std::vector<V3> line;
+    for (long i = 0; i < m; ++i) {
+        line.assign(pts.begin() + i * n, pts.begin() + (i + 1) * n);
+        e.polyline(line, closedN, e.m);
+    }
+    for (long j = 0; j < n; ++j) {
+        line.clear();
+        for (long i = 0; i < m; ++i) line.push_back(pts[static_cast<std::size_t>(i * n + j)]);
+        e.polyline(line, closedM, e.m);
+    }
+}
+
+void drawPolyface(const Ent& e, const std::vector<AcDbObjectId>& ids) {
+    std::vector<V3> verts;
+    for (AcDbObjectId id : ids) {
+        Groups v = Groups::of(id);
+        long f = v.integer(70);
+        if ((f & 128) && (f & 64)) {
+            verts.push_back(v.point(10));
+        } else if (f & 128) {
+            // A face record: 1-based vertex numbers, negative where the edge is hidden.
+            long idx[4] = {v.integer(71), v.integer(72), v.integer(73), v.integer(74)};
+            int n = idx[3] != 0 ? 4 : idx[2] != 0 ? 3 : 2;
+            for (int k = 0; k < n; ++k) {
+                long a = idx[k], b = idx[(k + 1) % n];
+                if (a <= 0 || b == 0) continue;
+                auto ia = static_cast<std::size_t>(a - 1), ib = static_cast<std::size_t>(std::labs(b) - 1);
+                if (ia >= verts.size() || ib >= verts.size()) continue;
+                V3 edge[2] = {verts[ia], verts[ib]};
+                e.polyline(edge, false, e.m);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void drawPolyline(const Ent& e) {
+    long flags = e.g.integer(70);
+    std::vector<AcDbObjectId> ids = vertexIds(e.id);
+    if (flags & 64) {
+        drawPolyface(e, ids);
+        return;
+    }
+    bool is3d = (flags & (8 | 16)) != 0;
+    double w0 = e.g.real(40), w1 = e.g.real(41);
+    double elevation = e.g.point(10).z;
+    std::vector<PolyVertex> v;
+    for (AcDbObjectId id : ids) {
+        Groups g = Groups::of(id);
+        long vf = g.integer(70);
+        if (vf & 16) continue;  // a spline frame's control point, not on the curve
+        V3 p = g.point(10);
+        if (!is3d) p.z = elevation;
+        v.push_back({p, is3d ? 0 : g.real(42), is3d ? 0 : g.real(40, w0), is3d ? 0 : g.real(41, w1)});
+    }
+    if (flags & 16) {
+        std::vector<V3> pts;
+        for (const PolyVertex& x : v) pts.push_back(x.p);
+        drawPolygonMesh(e, pts);
+        return;
+    }
+    drawBulgePolyline(e, v, (flags & 1) != 0, is3d ? e.m : e.ocs());
+}
+
+}  // namespace arxhost::render

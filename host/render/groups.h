@@ -1,0 +1,51 @@
+// An entity's DXF groups (from acdbEntGet) as an array the drawing walk can index.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "arxhost/dbid.h"
+#include "arxhost/resbuf.h"
+#include "render/geom.h"
+
+namespace arxhost::render {
+
+struct Group {
+    int code = 0;
+    double real = 0;   // reals, and integers as reals too
+    long integer = 0;  // integers, and reals truncated
+    V3 point;          // point groups
+    std::string_view text;
+    std::int64_t name = 0;  // entity-name groups (references)
+};
+
+class Groups {
+public:
+    // The groups of an object; empty when it cannot be read.
+    static Groups of(AcDbObjectId id);
+
+    bool empty() const { return items_.empty(); }
+    const std::vector<Group>& items() const { return items_; }
+    std::string_view type() const { return text(0); }
+
+    // The first group with the code at or after index `from`, or null.
+    const Group* find(int code, std::size_t from = 0) const;
+    double real(int code, double dflt = 0) const;
+    long integer(int code, long dflt = 0) const;
+    V3 point(int code, V3 dflt = {}) const;
+    std::string_view text(int code, std::string_view dflt = {}) const;
+    bool has(int code) const { return find(code) != nullptr; }
+    // The extrusion (210), defaulting to +Z.
+    V3 normal() const { return point(210, {0, 0, 1}); }
+
+private:
+    struct ChainDeleter {
+        void operator()(resbuf* rb) const noexcept { acutRelRb(rb); }
+    };
+    std::unique_ptr<resbuf, ChainDeleter> chain_;
+    std::vector<Group> items_;
+};
+
+}  // namespace arxhost::render

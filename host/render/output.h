@@ -1,0 +1,36 @@
+// The back ends: what they share (pixel geometry of primitives) and their entry points.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "arxhost/render.h"
+
+namespace arxhost::render {
+
+class TextMetrics;
+
+// Points along an ellipse arc (in whatever space its vectors are), n + 1 of them.
+std::vector<Pt> flattenEllipse(Pt c, Pt u, Pt v, double t0, double t1, int n);
+// The part of a ray or construction line inside the view, in pixels; none when it misses.
+std::optional<std::pair<Pt, Pt>> clipInfiniteLine(const DisplayList& list, const Primitive& p,
+                                                  const View& view);
+// Whether a primitive can show in the view at all.
+bool mayShow(const DisplayList& list, const Primitive& p, const View& view);
+// The affine map (a b c d e f, as SVG and cairo take it) from text space with y down to
+// pixels.
+struct TextMatrix {
+    double a, b, c, d, e, f;
+    double capPixels;  // cap height in pixels, along the text's up axis
+};
+TextMatrix textMatrix(const TextRun& run, const View& view);
+
+// Each writes the display list through `view`; false with `error` set when it cannot.
+bool writeSvg(const DisplayList& list, const View& view, Background bg,
+              const TextMetrics& metrics, const std::string& path, std::string& error);
+bool writePng(const DisplayList& list, const View& view, Background bg,
+              const TextMetrics& metrics, const std::string& path, std::string& error);
+
+}  // namespace arxhost::render

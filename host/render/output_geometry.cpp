@@ -1,0 +1,63 @@
+// Pixel geometry the back ends share: clipping infinite lines, culling, text placement.
+#include <cmath>
+
+#include "render/output.h"
+
+namespace arxhost::render {
+
+std::vector<Pt> flattenEllipse(Pt c, Pt u, Pt v, double t0, double t1, int n) {
+    std::vector<Pt> out;
+    out.reserve(static_cast<std::size_t>(n) + 1);
+    for (int i = 0; i <= n; ++i) {
+        double t = t0 + (t1 - t0) * i / n;
+        out.push_back({c.x + u.x * std::cos(t) + v.x * std::sin(t),
+                       c.y + u.y * std::cos(t) + v.y * std::sin(t)});
+    }
+    return out;
+}
+
+std::optional<std::pair<Pt, Pt>> clipInfiniteLine(const DisplayList& list, const Primitive& p,
+                                                  const View& view) {
+    auto pts = list.points(p);
+    Pt b = view.toPixel(pts[0]);
+    Pt d{pts[1].x * view.scale, -pts[1].y * view.scale};
+    double lo = p.closed ? -1e300 : 0, hi = 1e300;
+    // Liang-Barsky against the picture with a pixel of slack.
+    auto clip = [&](double denom, double num) {
+        if (std::abs(denom) < 1e-300) return num >= 0;
+        double t = num / denom;
+        if (denom > 0) hi = std::min(hi, t);
+        else lo = std::max(lo, t);
+        return true;
+    };
+    double x0 = -1, y0 = -1, x1 = view.width + 1.0, y1 = view.height + 1.0;
+    if (!clip(-d.x, b.x - x0) || !clip(d.x, x1 - b.x) || !clip(-d.y, b.y - y0) ||
+        !clip(d.y, y1 - b.y) || !(lo < hi))
+        return std::nullopt;
+    return std::make_pair(Pt{b.x + d.x * lo, b.y + d.y * lo}, Pt{b.x + d.x * hi, b.y + d.y * hi});
+}
+
+bool mayShow(const DisplayList& list, const Primitive& p, const View& view) {
+    if (p.kind == PrimitiveKind::InfiniteLine) return true;
+    Extents e = list.bounds(p);
+    if (e.empty()) return false;
+    double slack = 2 / view.scale;
+    double wx1 = view.x0 + view.width / view.scale, wy1 = view.y0 + view.height / view.scale;
+    return e.maxX >= view.x0 - slack && e.minX <= wx1 + slack && e.maxY >= view.y0 - slack &&
+           e.minY <= wy1 + slack;
+}
+
+TextMatrix textMatrix(const TextRun& r, const View& v) {
+    double s = v.scale;
+    TextMatrix m;
+    m.a = s * r.xAxis.x;
+    m.b = -s * r.xAxis.y;
+    m.c = -s * r.yAxis.x;
+    m.d = s * r.yAxis.y;
+    m.e = s * (r.origin.x - v.x0);
+    m.f = v.height - s * (r.origin.y - v.y0);
+    m.capPixels = s * std::hypot(r.yAxis.x, r.yAxis.y);
+    return m;
+}
+
+}  // namespace arxhost::render

@@ -1,0 +1,156 @@
+// PNG back end: the display list painted with cairo, antialiased, 1 px lines.
+#include <cairo.h>
+
+#include <cmath>
+#include <memory>
+
+#include "render/output.h"
+#include "render/text_metrics.h"
+
+namespace arxhost::render {
+
+namespace {
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* s) const noexcept { cairo_surface_destroy(s); }
+};
+struct ContextDeleter {
+    void operator()(cairo_t* c) const noexcept { cairo_destroy(c); }
+};
+
+void setColor(cairo_t* cr, Rgb c) {
+    cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                         (c & 0xFF) / 255.0);
+}
+
+void linePath(cairo_t* cr, std::span<const Pt> pts, const View& v, bool closed) {
+    Pt q = v.toPixel(pts[0]);
+    cairo_move_to(cr, q.x, q.y);
+    if (pts.size() == 1) cairo_line_to(cr, q.x, q.y);
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+        q = v.toPixel(pts[i]);
+        cairo_line_to(cr, q.x, q.y);
+    }
+    if (closed) cairo_close_path(cr);
+}
+
+void paint(cairo_t* cr, const DisplayList& list, const Primitive& p, const View& view,
+           Background bg, const TextMetrics& metrics) {
+    setColor(cr, resolveColor(p.color, bg));
+    switch (p.kind) {
+        case PrimitiveKind::Polyline:
+            linePath(cr, list.points(p), view, p.closed);
+            cairo_stroke(cr);
+            break;
+        case PrimitiveKind::Polygon: {
+            auto pts = list.points(p);
+            std::uint32_t start = 0;
+            for (std::uint32_t end : list.ringEnds(p)) {
+                if (end <= start || end > pts.size()) break;
+                linePath(cr, pts.subspan(start, end - start), view, true);
+                start = end;
+            }
+            cairo_fill_preserve(cr);
+            cairo_stroke(cr);
+            break;
+        }
+        case PrimitiveKind::Ellipse: {
+            auto pts = list.points(p);
+            auto [t0, t1] = list.params(p);
+            Pt c = view.toPixel(pts[0]);
+            Pt u{pts[1].x * view.scale, -pts[1].y * view.scale};
+            Pt v{pts[2].x * view.scale, -pts[2].y * view.scale};
+            double det = u.x * v.y - u.y * v.x;
+            if (std::abs(det) < 1e-6) {
+                // Seen edge-on: the arc is a line, which cairo cannot reach through a
+                // singular transform.
+                auto line = flattenEllipse(c, u, v, t0, t1, 16);
+                cairo_move_to(cr, line[0].x, line[0].y);
+                for (Pt q : line) cairo_line_to(cr, q.x, q.y);
+            } else {
+                cairo_save(cr);
+                cairo_matrix_t m;
+                cairo_matrix_init(&m, u.x, u.y, v.x, v.y, c.x, c.y);
+                cairo_transform(cr, &m);
+                cairo_new_sub_path(cr);
+                cairo_arc(cr, 0, 0, 1, t0, t1);
+                cairo_restore(cr);  // stroke with an untransformed pen
+            }
+            cairo_stroke(cr);
+            break;
+        }
+        case PrimitiveKind::Dot: {
+            Pt q = view.toPixel(list.points(p)[0]);
+            cairo_arc(cr, q.x, q.y, 0.8, 0, 2 * 3.14159265358979323846);
+            cairo_fill(cr);
+            break;
+        }
+        case PrimitiveKind::InfiniteLine: {
+            auto seg = clipInfiniteLine(list, p, view);
+            if (!seg) break;
+            cairo_move_to(cr, seg->first.x, seg->first.y);
+            cairo_line_to(cr, seg->second.x, seg->second.y);
+            cairo_stroke(cr);
+            break;
+        }
+        case PrimitiveKind::Text: {
+            const TextRun& r = list.text(p);
+            TextMatrix t = textMatrix(r, view);
+            if (t.capPixels < 0.5 || !(std::abs(t.a * t.d - t.b * t.c) > 1e-12)) break;
+            cairo_save(cr);
+            cairo_matrix_t m;
+            cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.e, t.f);
+            cairo_transform(cr, &m);
+            cairo_set_font_size(cr, metrics.emPerCapHeight());
+            cairo_move_to(cr, 0, 0);
+            cairo_show_text(cr, r.text.c_str());
+            cairo_restore(cr);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+bool writePng(const DisplayList& list, const View& view, Background bg,
+              const TextMetrics& metrics, const std::string& path, std::string& error) {
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, view.width, view.height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        error = std::string("cannot make a picture of that size: ") +
+                cairo_status_to_string(cairo_surface_status(surface.get()));
+        return false;
+    }
+    std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
+    cairo_t* c = cr.get();
+    setColor(c, backgroundRgb(bg));
+    cairo_paint(c);
+    cairo_set_line_width(c, 1.0);
+    cairo_set_line_cap(c, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(c, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_fill_rule(c, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_select_font_face(c, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    for (const Primitive& p : list.primitives()) {
+        if (!mayShow(list, p, view)) continue;
+        paint(c, list, p, view, bg, metrics);
+        if (cairo_status(c) != CAIRO_STATUS_SUCCESS) {
+            // A bad matrix or path puts the context in an error state: start a fresh one
+            // on the same picture so one entity cannot blank the rest.
+            cr.reset(cairo_create(surface.get()));
+            c = cr.get();
+            cairo_set_line_width(c, 1.0);
+            cairo_set_fill_rule(c, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_select_font_face(c, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
+                                   CAIRO_FONT_WEIGHT_NORMAL);
+        }
+    }
+    cairo_surface_flush(surface.get());
+    cairo_status_t st = cairo_surface_write_to_png(surface.get(), path.c_str());
+    if (st != CAIRO_STATUS_SUCCESS) {
+        error = "cannot write " + path + ": " + cairo_status_to_string(st);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace arxhost::render

@@ -1,0 +1,342 @@
+// The drawing walk: layers and colours as a CAD program resolves them, block references
+// with their transforms, and the table from entity kind to handler.
+#include "render/walker.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+
+#include "arxhost/color_index.h"
+#include "arxhost/db.h"
+#include "render/text_metrics.h"
+
+namespace arxhost::render {
+
+std::string upperAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+Rgb aciColor(long index) {
+    if (index == 7) return kForeground;
+    std::uint32_t rgb = arxhostColorIndexToRgb(static_cast<int>(index));
+    return index >= 1 && index <= 255 ? rgb : kForeground;
+}
+
+// --- drawing helpers of an entity ---------------------------------------------------------
+
+void Ent::polyline(std::span<const V3> pts, bool closed, const Affine& a) const {
+    std::vector<Pt> p;
+    p.reserve(pts.size());
+    for (V3 q : pts) p.push_back(a.plan(q));
+    env.out.addPolyline(color, p, closed);
+}
+
+void Ent::polygon(std::span<const V3> pts, std::span<const std::uint32_t> rings,
+                  const Affine& a) const {
+    std::vector<Pt> p;
+    p.reserve(pts.size());
+    for (V3 q : pts) p.push_back(a.plan(q));
+    env.out.addPolygon(color, p, rings);
+}
+
+void Ent::polygon(std::span<const V3> pts, const Affine& a) const {
+    std::uint32_t n = static_cast<std::uint32_t>(pts.size());
+    polygon(pts, std::span<const std::uint32_t>(&n, 1), a);
+}
+
+void Ent::ellipse(const Affine& a, V3 center, V3 u, V3 v, double t0, double t1) const {
+    if (!std::isfinite(t0) || !std::isfinite(t1)) return;
+    // Start in [0, 2pi) and end after it, at most one turn further.
+    t0 = std::fmod(t0, 2 * kPi);
+    if (t0 < 0) t0 += 2 * kPi;
+    t1 = std::fmod(t1, 2 * kPi);
+    if (t1 < 0) t1 += 2 * kPi;
+    while (t1 <= t0 + 1e-12) t1 += 2 * kPi;
+    env.out.addEllipse(color, a.plan(center), a.planVector(u), a.planVector(v), t0, t1);
+}
+
+void Ent::text(const Affine& a, TextRun run, V3 origin, V3 xAxis, V3 yAxis) const {
+    if (run.text.empty()) return;
+    run.origin = a.plan(origin);
+    run.xAxis = a.planVector(xAxis);
+    run.yAxis = a.planVector(yAxis);
+    env.out.addText(color, std::move(run));
+}
+
+// --- the walk ------------------------------------------------------------------------------
+
+namespace {
+
+using Handler = void (*)(const Ent&);
+
+const std::unordered_map<std::string_view, Handler>& handlers() {
+    static const std::unordered_map<std::string_view, Handler> table = {
+        {"LINE", drawLine},
+        {"POINT", drawPoint},
+        {"CIRCLE", drawCircle},
+        {"ARC", drawArc},
+        {"ELLIPSE", drawEllipse},
+        {"SPLINE", drawSpline},
+        {"HELIX", drawSpline},
+        {"RAY", drawRay},
+        {"XLINE", drawRay},
+        {"LWPOLYLINE", drawLwPolyline},
+        {"POLYLINE", drawPolyline},
+        {"SOLID", drawSolid},
+        {"TRACE", drawSolid},
+        {"3DFACE", draw3dFace},
+        {"MESH", drawMesh},
+        {"TEXT", drawText},
+        {"ATTRIB", drawText},
+        {"ATTDEF", drawText},
+        {"MTEXT", drawMText},
+        {"TOLERANCE", drawTolerance},
+        {"HATCH", drawHatch},
+        {"LEADER", drawLeader},
+        {"MLINE", drawMLine},
+        {"IMAGE", drawImageFrame},
+        {"WIPEOUT", drawImageFrame},
+        {"MULTILEADER", drawMLeader},
+        {"MLEADER", drawMLeader},
+    };
+    return table;
+}
+
+// Kinds with nothing to show in a plan-view picture of the model space.
+bool silentKind(std::string_view type) {
+    return type == "VIEWPORT" || type == "SEQEND" || type == "VERTEX" || type == "ENDBLK" ||
+           type == "BLOCK" || type == "LIGHT" || type == "SUN";
+}
+
+class SymbolIterator {
+public:
+    explicit SymbolIterator(AcDbSymbolTable* table) {
+        if (table && table->newIterator(raw_) != Acad::eOk) raw_ = nullptr;
+        it_.reset(raw_);
+    }
+    AcDbSymbolTableIterator* get() const { return it_.get(); }
+
+private:
+    AcDbSymbolTableIterator* raw_ = nullptr;
+    std::unique_ptr<AcDbSymbolTableIterator> it_;
+};
+
+struct Closer {
+    void operator()(AcDbObject* o) const noexcept {
+        if (o) o->close();
+    }
+};
+template <class T>
+using Opened = std::unique_ptr<T, Closer>;
+
+}  // namespace
+
+Walker::Walker(AcDbDatabase* db, DisplayList& out, const TextMetrics& metrics,
+               const WalkOptions& opt, WalkStats& stats)
+    : env_{db, out, metrics, *this}, opt_(opt), stats_(stats) {}
+
+void Walker::readLayers() {
+    AcDbLayerTable* raw = nullptr;
+    if (env_.db->getLayerTable(raw) != Acad::eOk) return;
+    Opened<AcDbLayerTable> table(raw);
+    SymbolIterator it(table.get());
+    if (!it.get()) return;
+    for (; !it.get()->done(); it.get()->step()) {
+        AcDbObjectId id;
+        if (it.get()->getRecordId(id) != Acad::eOk) continue;
+        Groups g = Groups::of(id);
+        if (g.empty()) continue;
+        Layer l;
+        long aci = g.integer(62, 7);
+        l.off = aci < 0;
+        l.frozen = (g.integer(70) & 1) != 0;
+        l.color = aciColor(std::labs(aci));
+        if (const Group* t = g.find(420)) l.color = static_cast<Rgb>(t->integer) & 0xFFFFFF;
+        layers_[upperAscii(g.text(2))] = l;
+    }
+}
+
+void Walker::readBlocks() {
+    AcDbBlockTable* raw = nullptr;
+    if (env_.db->getBlockTable(raw) != Acad::eOk) return;
+    Opened<AcDbBlockTable> table(raw);
+    SymbolIterator it(table.get());
+    if (!it.get()) return;
+    for (; !it.get()->done(); it.get()->step()) {
+        AcDbSymbolTableRecord* rec = nullptr;
+        if (it.get()->getRecord(rec) != Acad::eOk) continue;
+        Opened<AcDbSymbolTableRecord> open(rec);
+        blocks_[upperAscii(rec->name())] = rec->objectId();
+    }
+}
+
+void Walker::readHeader() {
+    AcDbDatabase& db = *env_.db;
+    auto positive = [](double v, double dflt) { return std::isfinite(v) && v > 0 ? v : dflt; };
+    double dimscale = positive(db.headerReal("$DIMSCALE"), 1.0);
+    env_.textSize = positive(db.headerReal("$TEXTSIZE"), 2.5);
+    env_.arrowSize = positive(db.headerReal("$DIMASZ"), 0.18) * dimscale;
+    env_.dimTextSize = positive(db.headerReal("$DIMTXT"), 0.18) * dimscale;
+}
+
+AcDbObjectId Walker::blockNamed(std::string_view name) const {
+    auto it = blocks_.find(upperAscii(name));
+    return it == blocks_.end() ? AcDbObjectId() : it->second;
+}
+
+AcGePoint3d Walker::blockOrigin(AcDbObjectId block) const {
+    AcDbBlockTableRecord* rec = nullptr;
+    if (acdbOpenObject(rec, block, AcDb::kForRead) != Acad::eOk) return {};
+    Opened<AcDbBlockTableRecord> open(rec);
+    return rec->origin();
+}
+
+bool Walker::budgetLeft() const {
+    if (env_.out.pointCount() < opt_.maxPoints) return true;
+    stats_.truncated = true;
+    return false;
+}
+
+const Walker::Layer& Walker::layerNamed(const std::string& upperName) const {
+    auto it = layers_.find(upperName);
+    return it == layers_.end() ? defaultLayer_ : it->second;
+}
+
+Acad::ErrorStatus Walker::run() {
+    if (!env_.db) return Acad::eNullObjectPointer;
+    readLayers();
+    readBlocks();
+    readHeader();
+    AcDbObjectId ms = env_.db->modelSpaceId();
+    if (ms.isNull()) ms = blockNamed("*MODEL_SPACE");
+    if (ms.isNull()) return Acad::eOk;  // nothing to draw
+    walkBlock(ms, Affine{}, kForeground, "0", 0);
+    return Acad::eOk;
+}
+
+void Walker::walkBlock(AcDbObjectId block, const Affine& m, Rgb byBlock,
+                       const std::string& layer, int depth) {
+    // A block that (indirectly) holds a reference to itself is drawn once per chain.
+    if (std::find(open_.begin(), open_.end(), block) != open_.end()) return;
+    std::vector<AcDbObjectId> ids;
+    {
+        AcDbBlockTableRecord* rec = nullptr;
+        if (acdbOpenObject(rec, block, AcDb::kForRead) != Acad::eOk) return;
+        Opened<AcDbBlockTableRecord> open(rec);
+        AcDbBlockTableRecordIterator* raw = nullptr;
+        if (rec->newIterator(raw) != Acad::eOk || !raw) return;
+        std::unique_ptr<AcDbBlockTableRecordIterator> it(raw);
+        for (; !it->done(); it->step()) ids.push_back(it->objectId());
+    }
+    open_.push_back(block);
+    for (AcDbObjectId id : ids) {
+        if (!budgetLeft()) break;
+        drawEntity(id, m, byBlock, layer, depth);
+    }
+    open_.pop_back();
+}
+
+void Walker::drawEntity(AcDbObjectId id, const Affine& m, Rgb byBlock, const std::string& layer,
+                        int depth) {
+    Groups g = Groups::of(id);
+    if (g.empty()) return;
+    if (g.integer(60) == 1) return;  // invisible
+    std::string_view type = g.type();
+    ++stats_.entities;
+
+    std::string own = upperAscii(g.text(8, "0"));
+    std::string effective = (own == "0" && depth > 0) ? layer : own;
+    const Layer& lay = layerNamed(effective);
+    if (lay.frozen) return;
+    bool isInsert = type == "INSERT";
+    // A reference on a layer that is off still shows its parts that lie on other layers.
+    if (lay.off && !isInsert) return;
+
+    Rgb color;
+    long aci = g.integer(62, 256);
+    if (const Group* t = g.find(420)) color = static_cast<Rgb>(t->integer) & 0xFFFFFF;
+    else if (aci == 0) color = byBlock;
+    else if (aci >= 1 && aci <= 255) color = aciColor(aci);
+    else color = lay.color;
+
+    Ent e{env_, g, id, m, color, effective, depth};
+    if (isInsert || type == "ACAD_TABLE") {
+        drawInsert(e);
+        return;
+    }
+    if (type == "DIMENSION" || type == "ARC_DIMENSION" || type == "LARGE_RADIAL_DIMENSION") {
+        drawDimension(e);
+        return;
+    }
+    // Attribute definitions show their tag only where they stand in the model space.
+    if (type == "ATTDEF" && depth > 0) return;
+    auto h = handlers().find(type);
+    if (h != handlers().end()) {
+        h->second(e);
+        return;
+    }
+    if (!silentKind(type)) ++stats_.skippedKinds[std::string(type)];
+}
+
+void Walker::drawInsert(const Ent& e) {
+    const Groups& g = e.g;
+    AcDbObjectId block = blockNamed(g.text(2));
+    if (!block.isNull()) {
+        AcGePoint3d base = blockOrigin(block);
+        V3 ins = g.point(10);
+        double sx = g.real(41, 1), sy = g.real(42, 1), sz = g.real(43, 1);
+        if (sx == 0) sx = 1;
+        if (sy == 0) sy = 1;
+        if (sz == 0) sz = 1;
+        double rot = degrees(g.real(50));
+        long cols = std::clamp(g.integer(70, 1), 1L, 100000L);
+        long rows = std::clamp(g.integer(71, 1), 1L, 100000L);
+        double colStep = g.real(44), rowStep = g.real(45);
+        Affine place = e.ocs().then(Affine::translation(ins)).then(Affine::rotationZ(rot));
+        Affine local = Affine::scaling(sx, sy, sz).then(
+            Affine::translation({-base.x, -base.y, -base.z}));
+        // Parts on layer 0 take the reference's layer, so they hide with it when it is off.
+        for (long r = 0; r < rows && budgetLeft(); ++r)
+            for (long c = 0; c < cols && budgetLeft(); ++c) {
+                Affine m = place.then(Affine::translation({c * colStep, r * rowStep, 0}))
+                               .then(local);
+                walkBlock(block, m, e.color, e.layer, e.depth + 1);
+            }
+    }
+    // Attributes follow the reference and lie in the drawing's coordinates already.
+    AcDbBlockReference* ref = nullptr;
+    if (acdbOpenObject(ref, e.id, AcDb::kForRead) != Acad::eOk) return;
+    std::vector<AcDbObjectId> attrs;
+    {
+        Opened<AcDbBlockReference> open(ref);
+        std::unique_ptr<AcDbObjectIterator> it(ref->attributeIterator());
+        for (; it && !it->done(); it->step()) attrs.push_back(it->objectId());
+    }
+    for (AcDbObjectId a : attrs) drawEntity(a, e.m, e.color, e.layer, e.depth);
+}
+
+void Walker::drawDimension(const Ent& e) {
+    // Dimensions draw through their geometry block, kept in drawing coordinates.
+    AcDbObjectId block = blockNamed(e.g.text(2));
+    if (block.isNull()) {
+        ++stats_.skippedKinds["DIMENSION without block"];
+        return;
+    }
+    Affine m = e.m.then(Affine::translation(e.g.point(12)));
+    walkBlock(block, m, e.color, e.layer, e.depth + 1);
+}
+
+Acad::ErrorStatus walkModelSpace(AcDbDatabase* db, DisplayList& out, const WalkOptions& opt,
+                                 WalkStats* stats) {
+    WalkStats local;
+    WalkStats& s = stats ? *stats : local;
+    TextMetrics metrics;
+    Walker w(db, out, metrics, opt, s);
+    return w.run();
+}
+
+}  // namespace arxhost::render

@@ -1,0 +1,135 @@
+// The drawing walk: what every entity handler is given, and the handlers themselves.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "arxhost/dbid.h"
+#include "arxhost/geometry.h"
+#include "arxhost/render.h"
+#include "render/geom.h"
+#include "render/groups.h"
+
+class AcDbDatabase;
+
+namespace arxhost::render {
+
+class TextMetrics;
+class Walker;
+
+// What stays the same over one walk.
+struct Env {
+    AcDbDatabase* db;
+    DisplayList& out;
+    const TextMetrics& metrics;
+    Walker& walker;
+    double textSize = 2.5;      // $TEXTSIZE: height of text that gives none
+    double arrowSize = 0.18;    // $DIMASZ * $DIMSCALE: leader arrowheads
+    double dimTextSize = 0.18;  // $DIMTXT * $DIMSCALE: tolerance frames
+};
+
+// One entity being drawn: its groups, where its coordinates go, and its resolved colour.
+struct Ent {
+    Env& env;
+    const Groups& g;
+    AcDbObjectId id;
+    Affine m;          // block transforms above the entity (identity in the model space)
+    Rgb color;         // the entity's own colour, resolved
+    std::string layer; // effective layer (layer 0 inside a block takes the reference's)
+    int depth;         // 0 for model-space entities
+
+    // Object coordinates of the entity (its 210 group) to the drawing.
+    Affine ocs() const { return m.then(Affine::ocs(g.normal())); }
+
+    void polyline(std::span<const V3> pts, bool closed, const Affine& a) const;
+    void polygon(std::span<const V3> pts, std::span<const std::uint32_t> rings,
+                 const Affine& a) const;
+    void polygon(std::span<const V3> pts, const Affine& a) const;
+    // The arc center + u cos t + v sin t for t from t0 up to t1 (radians).
+    void ellipse(const Affine& a, V3 center, V3 u, V3 v, double t0, double t1) const;
+    void text(const Affine& a, TextRun run, V3 origin, V3 xAxis, V3 yAxis) const;
+};
+
+// Entity handlers, one per kind or family; each reads its groups and draws.
+void drawLine(const Ent& e);
+void drawPoint(const Ent& e);
+void drawCircle(const Ent& e);
+void drawArc(const Ent& e);
+void drawEllipse(const Ent& e);
+void drawSpline(const Ent& e);
+void drawRay(const Ent& e);
+void drawLwPolyline(const Ent& e);
+void drawPolyline(const Ent& e);
+void drawSolid(const Ent& e);
+void draw3dFace(const Ent& e);
+void drawMesh(const Ent& e);
+void drawText(const Ent& e);
+void drawMText(const Ent& e);
+void drawTolerance(const Ent& e);
+void drawHatch(const Ent& e);
+void drawLeader(const Ent& e);
+void drawMLine(const Ent& e);
+void drawImageFrame(const Ent& e);
+void drawMLeader(const Ent& e);
+
+// A polyline vertex with its bulge and widths, in object coordinates.
+struct PolyVertex {
+    V3 p;
+    double bulge = 0, startWidth = 0, endWidth = 0;
+};
+// Draws a (light or old-style 2D) polyline: arcs for bulges, filled bands for widths.
+void drawBulgePolyline(const Ent& e, std::span<const PolyVertex> v, bool closed,
+                       const Affine& a);
+// Points along a bulged segment from p to q, p included, q excluded.
+void appendBulge(std::vector<V3>& out, V3 p, V3 q, double bulge);
+
+// Splines: points along a NURBS curve (weights may be empty), or empty for bad data.
+std::vector<V3> evaluateNurbs(int degree, std::span<const double> knots,
+                              std::span<const V3> control, std::span<const double> weights,
+                              int samples);
+
+// The walk itself: colours and layers, block references, the handler table.
+class Walker {
+public:
+    Walker(AcDbDatabase* db, DisplayList& out, const TextMetrics& metrics,
+           const WalkOptions& opt, WalkStats& stats);
+    Acad::ErrorStatus run();
+    // Draws the entities of a block under transform `m`; `byBlock` is the colour that
+    // ByBlock entities take, `layer` the layer that layer-0 entities take.
+    void walkBlock(AcDbObjectId block, const Affine& m, Rgb byBlock, const std::string& layer,
+                   int depth);
+    AcDbObjectId blockNamed(std::string_view name) const;
+    AcGePoint3d blockOrigin(AcDbObjectId block) const;
+    bool budgetLeft() const;
+
+private:
+    struct Layer {
+        Rgb color = kForeground;
+        bool off = false, frozen = false;
+    };
+    void readLayers();
+    void readBlocks();
+    void readHeader();
+    const Layer& layerNamed(const std::string& upperName) const;
+    void drawEntity(AcDbObjectId id, const Affine& m, Rgb byBlock, const std::string& layer,
+                    int depth);
+    void drawInsert(const Ent& e);
+    void drawDimension(const Ent& e);
+
+    Env env_;
+    const WalkOptions& opt_;
+    WalkStats& stats_;
+    std::unordered_map<std::string, Layer> layers_;    // by upper-case name
+    std::unordered_map<std::string, AcDbObjectId> blocks_;
+    std::vector<AcDbObjectId> open_;  // blocks being walked, against reference cycles
+    Layer defaultLayer_;
+};
+
+std::string upperAscii(std::string_view s);
+// An index colour (1-255) as a display-list colour; 7 is the foreground.
+Rgb aciColor(long index);
+
+}  // namespace arxhost::render
