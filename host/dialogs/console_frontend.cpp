@@ -12,14 +12,11 @@
 namespace arxhost {
 namespace {
 
-// "&Old drawing" is shown as "Old drawing", the mnemonic marked with an underscore.
+// "&Old drawing" is shown as "Old drawing": keyboard mnemonics mean nothing here.
 std::string label(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) {
-            if (text[i + 1] != '&') out += '_';
-            ++i;
-        }
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
         out += text[i];
     }
     return out;

@@ -87,12 +87,17 @@ bool parseScriptAction(const std::vector<std::string>& words, int line, ScriptAc
         error = "unknown action \"" + words[0] + "\"";
         return false;
     }
+    // A '?' makes the arguments after it optional.
     std::size_t need = 0;
     std::size_t most = 0;
+    bool optional = false;
     for (const char* p = form->args; *p; ++p) {
-        if (*p == '?') continue;
+        if (*p == '?') {
+            optional = true;
+            continue;
+        }
         ++most;
-        if (p[1] != '?') need = most;
+        if (!optional) need = most;
     }
     const std::size_t given = words.size() - 1;
     if (given < need || given > most) {
