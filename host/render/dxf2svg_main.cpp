@@ -12,7 +12,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: kstv_render IN.dxf OUT.svg|OUT.png [--size WxH] [--light]\n"
-                 "                   [--window X0,Y0,X1,Y1]\n");
+                 "                   [--window X0,Y0,X1,Y1] [--verbose]\n");
     return 2;
 }
 
@@ -46,12 +46,15 @@ bool parseWindow(const char* s, RenderOptions& o) {
 int main(int argc, char** argv) {
     if (argc < 3) return usage();
     RenderOptions opt;
+    bool verbose = false;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
             if (!parseSize(argv[++i], opt.width, opt.height)) {
                 std::fprintf(stderr, "kstv_render: bad size '%s' (want WxH, 1 to 16384)\n", argv[i]);
                 return 2;
             }
+        } else if (std::strcmp(argv[i], "--verbose") == 0) {
+            verbose = true;
         } else if (std::strcmp(argv[i], "--light") == 0) {
             opt.background = arxhost::render::Background::Light;
         } else if (std::strcmp(argv[i], "--window") == 0 && i + 1 < argc) {
@@ -72,6 +75,12 @@ int main(int argc, char** argv) {
     if (arxhostRenderDrawing(&db, argv[2], opt, &report) != Acad::eOk) {
         std::fprintf(stderr, "kstv_render: %s\n", report.message.c_str());
         return 1;
+    }
+    if (verbose) {
+        const arxhost::render::View& v = report.view;
+        std::fprintf(stderr, "kstv_render: %zu entities; window %g,%g,%g,%g\n",
+                     report.stats.entities, v.x0, v.y0, v.x0 + v.width / v.scale,
+                     v.y0 + v.height / v.scale);
     }
     for (const auto& [kind, n] : report.stats.skippedKinds)
         std::fprintf(stderr, "kstv_render: not drawn: %zu %s\n", n, kind.c_str());

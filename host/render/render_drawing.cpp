@@ -67,6 +67,7 @@ Acad::ErrorStatus arxhostRenderDrawing(AcDbDatabase* db, const char* outPath,
         view.x0 = (area.minX + area.maxX) / 2 - opt.width / 2.0 / view.scale;
         view.y0 = (area.minY + area.maxY) / 2 - opt.height / 2.0 / view.scale;
     }
+    if (report) report->view = view;
     std::string error;
     bool ok = ext == "svg" ? writeSvg(list, view, opt.background, metrics, path, error)
                            : writePng(list, view, opt.background, metrics, path, error);

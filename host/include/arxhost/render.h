@@ -155,6 +155,7 @@ struct RenderOptions {
 struct RenderReport {
     std::string message;  // why the call failed
     arxhost::render::WalkStats stats;
+    arxhost::render::View view;  // the view the picture shows
 };
 
 // Renders the model space to `outPath`; the format follows its extension (.svg or .png,

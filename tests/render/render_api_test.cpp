@@ -1,0 +1,138 @@
+// arxhostRenderDrawing: formats, views, errors with their messages, and every shared
+// sample drawing rendered without error.
+#include <gtest/gtest.h>
+
+
+#include "support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<AcDbDatabase> square() {
+    return rendertest::drawingFromEntities(
+        "0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n0\n20\n0\n10\n10\n20\n0\n10\n10\n20\n10\n"
+        "10\n0\n20\n10\n");
+}
+
+TEST(RenderDrawing, WritesSvgAndPngByExtension) {
+    auto db = square();
+    ASSERT_TRUE(db);
+    rendertest::ScratchDir dir;
+    RenderOptions opt;
+    opt.width = 320;
+    opt.height = 200;
+    ASSERT_EQ(arxhostRenderDrawing(db.get(), (dir / "a.SVG").c_str(), opt), Acad::eOk);
+    std::string svg = rendertest::readFile(dir / "a.SVG");
+    EXPECT_NE(svg.find("width=\"320\" height=\"200\""), std::string::npos);
+    EXPECT_NE(svg.find("fill=\"#212830\""), std::string::npos);  // dark by default
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+
+    opt.background = arxhost::render::Background::Light;
+    ASSERT_EQ(arxhostRenderDrawing(db.get(), (dir / "a.png").c_str(), opt), Acad::eOk);
+    std::string png = rendertest::readFile(dir / "a.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    // Width and height of the IHDR chunk, big-endian.
+    auto be32 = [&](std::size_t at) {
+        return (static_cast<unsigned char>(png[at]) << 24) |
+               (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) |
+               static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 320u);
+    EXPECT_EQ(be32(20), 200u);
+}
+
+TEST(RenderDrawing, ExtentsFillThePictureAndAWindowIsShownEdgeToEdge) {
+    auto db = square();
+    ASSERT_TRUE(db);
+    rendertest::ScratchDir dir;
+    RenderOptions opt;
+    opt.width = 100;
+    opt.height = 100;
+    RenderReport report;
+    ASSERT_EQ(arxhostRenderDrawing(db.get(), (dir / "e.svg").c_str(), opt, &report), Acad::eOk);
+    EXPECT_NEAR(report.view.scale, 9.6, 1e-9);  // 10 units in 96 pixels, a margin around
+    EXPECT_NEAR(report.view.toPixel({5, 5}).x, 50, 1e-9);
+
+    opt.useWindow = true;
+    opt.windowMinX = 0;
+    opt.windowMinY = 0;
+    opt.windowMaxX = 5;
+    opt.windowMaxY = 5;
+    ASSERT_EQ(arxhostRenderDrawing(db.get(), (dir / "w.svg").c_str(), opt, &report), Acad::eOk);
+    EXPECT_NEAR(report.view.toPixel({0, 0}).x, 0, 1e-9);
+    EXPECT_NEAR(report.view.toPixel({0, 0}).y, 100, 1e-9);
+    EXPECT_NEAR(report.view.toPixel({5, 5}).x, 100, 1e-9);
+}
+
+TEST(RenderDrawing, BadRequestsFailWithTheirReason) {
+    auto db = square();
+    ASSERT_TRUE(db);
+    rendertest::ScratchDir dir;
+    std::string svg = (dir / "x.svg").string();
+    RenderOptions bigSize;
+    bigSize.width = 20000;
+    RenderOptions noArea;
+    noArea.useWindow = true;
+    noArea.windowMaxX = 1;  // no height
+    struct Case {
+        AcDbDatabase* db;
+        std::string path;
+        RenderOptions opt;
+        Acad::ErrorStatus status;
+        std::string message;
+    } cases[] = {
+        {nullptr, svg, {}, Acad::eNullObjectPointer, "no drawing to render"},
+        {db.get(), "", {}, Acad::eInvalidInput, "no output file named"},
+        {db.get(), (dir / "x.pdf").string(), {}, Acad::eInvalidInput,
+         "cannot tell the picture format of " + (dir / "x.pdf").string() +
+             ": name it .svg or .png"},
+        {db.get(), (dir / "svg").string(), {}, Acad::eInvalidInput,
+         "cannot tell the picture format of " + (dir / "svg").string() +
+             ": name it .svg or .png"},
+        {db.get(), svg, bigSize, Acad::eInvalidInput,
+         "picture size 20000x768 is outside 1x1 to 16384x16384"},
+        {db.get(), svg, noArea, Acad::eInvalidInput, "the view window has no area"},
+        {db.get(), (dir / "missing" / "x.svg").string(), {}, Acad::eFileAccessErr,
+         "cannot write " + (dir / "missing" / "x.svg").string() +
+             ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        RenderReport report;
+        EXPECT_EQ(arxhostRenderDrawing(c.db, c.path.c_str(), c.opt, &report), c.status) << c.path;
+        EXPECT_EQ(report.message, c.message);
+    }
+    RenderReport report;
+    std::string png = (dir / "missing" / "x.png").string();
+    EXPECT_EQ(arxhostRenderDrawing(db.get(), png.c_str(), {}, &report), Acad::eFileAccessErr);
+    EXPECT_EQ(report.message.rfind("cannot write " + png + ": ", 0), 0u) << report.message;
+}
+
+TEST(RenderDrawing, EverySharedSampleRenders) {
+    fs::path samples = KSTV_SAMPLES_DIR;
+    if (!fs::is_directory(samples)) GTEST_SKIP() << "no shared samples at " << samples;
+    rendertest::ScratchDir dir;
+    int drawings = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(samples)) {
+        std::string ext = entry.path().extension().string();
+        if (ext != ".dxf" && ext != ".DXF") continue;
+        AcDbDatabase db(false, true);
+        if (db.readDwgFile(entry.path().c_str()) != Acad::eOk) continue;  // the reader's matter
+        ++drawings;
+        for (const char* out : {"s.svg", "s.png"}) {
+            RenderReport report;
+            EXPECT_EQ(arxhostRenderDrawing(&db, (dir / out).c_str(), {}, &report), Acad::eOk)
+                << entry.path() << ": " << report.message;
+            EXPECT_FALSE(report.stats.truncated) << entry.path();
+        }
+        std::string svg = rendertest::readFile(dir / "s.svg");
+        EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n") << entry.path();
+        EXPECT_EQ(svg.find("nan"), std::string::npos) << entry.path();
+        EXPECT_EQ(svg.find("inf"), std::string::npos) << entry.path();
+    }
+    EXPECT_GT(drawings, 0);
+}
+
+}  // namespace
