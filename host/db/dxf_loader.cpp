@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <cstring>
@@ -61,7 +62,7 @@ struct Record {
     bool paper = false;   // group 67 = 1
     bool attribsFollow = false;  // group 66 = 1
     bool legacy = true;   // no subclass marker seen
-    std::string packed;
+    db::PackBuffer packed;
 };
 
 enum class Section { Header, Classes, Tables, Blocks, Entities, Objects, Other };
@@ -160,7 +161,10 @@ private:
             }
             if (current.empty()) fail(t.line, "header value before any variable name");
             std::string v = checkedValue(t);
-            if (current == "$ACADVER") version_ = v;
+            if (current == "$ACADVER") {
+                version_ = v;
+                modern_ = version_ >= "AC1021";
+            }
             if (current == "$DWGCODEPAGE") codePage_ = v;
             if (current == "$HANDSEED") handseed_ = db::parseHandle(v);
             db_.header.push_back({static_cast<std::int16_t>(t.code), std::move(v)});
@@ -217,89 +221,40 @@ private:
         rec_.legacy = true;
         rec_.packed.clear();
         groupIndex_ = 0;
-        db::appendPacked(rec_.packed, 0, rec_.type);
+        rec_.packed.append(0, rec_.type);
     }
 
-    // The value of a group as the database keeps it: numbers checked, texts in UTF-8.
+    // The value of a group as the database keeps it: the source has checked numbers;
+    // texts that need it become UTF-8 here, where the drawing's version and code page
+    // are known.
+    std::string_view checkedValue(const dxf::RawTag& t, std::string& scratch) {
+        if (t.flags & dxf::RawTag::kRepairedInteger) {
+            if (!realIntNoted_) note(t.line, "whole numbers written as reals were read as whole numbers");
+            realIntNoted_ = true;
+        }
+        if (t.flags & dxf::RawTag::kTextToCheck) return text(t.value, scratch);
+        return t.value;
+    }
     std::string checkedValue(const dxf::RawTag& t) {
-        ValueKind k = kindOf(t.code);
-        std::string_view v = t.value;
-        if (k == ValueKind::Invalid) {
-            if (t.code < -5 || t.code > 1071)
-                fail(t.line, "invalid group code " + std::to_string(t.code));
-            return std::string(v);
-        }
-        if (isNumeric(k)) return checkedNumber(t, k);
-        if (k == ValueKind::Handle || k == ValueKind::Binary) return std::string(trimmed(v));
-        return text(v);
+        std::string scratch;
+        return std::string(checkedValue(t, scratch));
     }
 
-    static std::string_view trimmed(std::string_view v) {
-        while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-        while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
-        return v;
-    }
-
-    std::string checkedNumber(const dxf::RawTag& t, ValueKind k) {
-        std::string_view v = trimmed(t.value);
-        bool ok = !v.empty();
-        bool intLike = true;
-        for (char c : v) {
-            if (c >= '0' && c <= '9') continue;
-            if (c == '-' || c == '+') continue;
-            intLike = false;
-            if (c == '.' || c == 'e' || c == 'E') continue;
-            ok = false;
-            break;
-        }
-        if (ok && k == ValueKind::Real) return std::string(v);
-        if (!ok) {
-            std::string shown(t.value.substr(0, 40));
-            fail(t.line, "group " + std::to_string(t.code) + " needs a number, found \"" + shown + "\"");
-        }
-        if (intLike) {
-            long long n = db::parseInt(v);
-            checkRange(t, k, n);
-            return std::string(v);
-        }
-        // An integer written as a real ("1.0"): the fraction must be zero.
-        double d = db::parseReal(v);
-        long long n = static_cast<long long>(d);
-        if (static_cast<double>(n) != d)
-            fail(t.line, "group " + std::to_string(t.code) + " needs a whole number, found \"" +
-                             std::string(v.substr(0, 40)) + "\"");
-        checkRange(t, k, n);
-        if (!realIntNoted_) note(t.line, "whole numbers written as reals were read as whole numbers");
-        realIntNoted_ = true;
-        return std::to_string(n);
-    }
-
-    void checkRange(const dxf::RawTag& t, ValueKind k, long long n) {
-        long long lo = -32768, hi = 65535;  // 16-bit groups hold flags written unsigned too
-        if (k == ValueKind::Int32) lo = -2147483648LL, hi = 4294967295LL;
-        if (k == ValueKind::Int64) return;
-        if (k == ValueKind::Bool) lo = -128, hi = 255;
-        if (n < lo || n > hi)
-            fail(t.line, "group " + std::to_string(t.code) + " value " + std::to_string(n) +
-                             " is out of range");
-    }
-
-    std::string text(std::string_view v) {
-        bool modern = version_ >= "AC1021";
-        if (!hasHighBytes(v) && (modern || v.find("\\U+") == std::string_view::npos))
-            return std::string(v);
-        std::string out;
+    std::string_view text(std::string_view v, std::string& scratch) {
+        bool modern = modern_;
+        if (!hasHighBytes(v) && (modern || v.find("\\U+") == std::string_view::npos)) return v;
+        scratch.clear();
         if (hasHighBytes(v) && !isValidUtf8(v)) {
             if (!decoder_) decoder_.emplace(codePage_.empty() ? "ANSI_1252" : codePage_);
-            decoder_->decode(v, out);
+            decoder_->decode(v, scratch);
         } else {
-            out.assign(v);
+            scratch.assign(v);
         }
         if (!modern) {
             std::string decoded;
-            if (decodeUnicodeEscapes(out, decoded)) out.swap(decoded);
+            if (decodeUnicodeEscapes(scratch, decoded)) scratch.swap(decoded);
         }
-        return out;
+        return scratch;
     }
 
     void addGroup(const dxf::RawTag& t) {
@@ -309,10 +264,10 @@ private:
         if ((code == 5 || code == 105) && !rec_.sawHandle) {
             rec_.sawHandle = true;
             rec_.handle = db::parseHandle(t.value);
-            if (rec_.handle == 0) note(t.line, "invalid handle \"" + std::string(trimmed(t.value).substr(0, 20)) + "\" replaced");
+            if (rec_.handle == 0) note(t.line, "invalid handle \"" + std::string(t.value.substr(0, 20)) + "\" replaced");
             return;
         }
-        std::string v = checkedValue(t);
+        std::string_view v = checkedValue(t, scratch_);
         switch (code) {
             case 102:
                 if (!v.empty() && v[0] == '{') ++rec_.braceDepth;
@@ -326,13 +281,10 @@ private:
                 break;
             case 100:
                 rec_.legacy = false;
-                rec_.lastMarker = v;
-                break;
-            case 70:
-                if (++seen70_ == 1 || groupIndex_ == 1) {}
+                rec_.lastMarker.assign(v);
                 break;
             case 2:
-                if (rec_.name.empty()) rec_.name = v;
+                if (rec_.name.empty()) rec_.name.assign(v);
                 break;
             case 67:
                 rec_.paper = db::parseInt(v) == 1;
@@ -349,7 +301,7 @@ private:
             rec_.traits.columns = static_cast<int>(db::parseInt(v));
         }
         if (code == 71 && rec_.type == "INSERT") rec_.traits.rows = static_cast<int>(db::parseInt(v));
-        db::appendPacked(rec_.packed, code, v);
+        rec_.packed.append(code, v);
     }
 
     // --- records into objects ---------------------------------------------------------
@@ -373,14 +325,13 @@ private:
             if (owner) tags.insert(tags.begin() + 1, Tag{330, db::formatHandle(owner->handle)});
             db_.setTags(s, tags);
         } else {
-            db_.setPacked(s, rec_.packed);
+            db_.setPacked(s, rec_.packed.view());
         }
         return s;
     }
 
     void finishRecord() {
         sawFlags_ = false;
-        seen70_ = 0;
         rec_.traits.lastMarker = rec_.lastMarker;
         switch (section_) {
             case Section::Tables: return finishTableRecord();
@@ -595,7 +546,8 @@ private:
     std::uint64_t handseed_ = 0;
     std::optional<CodePageDecoder> decoder_;
     bool strayNoted_ = false, realIntNoted_ = false, sawAnySection_ = false, sawFlags_ = false;
-    int seen70_ = 0;
+    std::string scratch_;
+    bool modern_ = false;  // R2007 or later: texts are UTF-8 and escapes are formatting codes
     int groupIndex_ = 0;
 };
 
@@ -690,6 +642,8 @@ Acad::ErrorStatus loadDxf(DbImpl& db, const std::string& path, int shareMode) {
         src = openBinarySource(std::move(data));
     } else {
         src = openAsciiSource(f.fd());
+        // Large files are split into groups on a second thread while this one builds.
+        if (st.st_size > (4 << 20)) src = openReadAheadSource(std::move(src));
     }
     db.fileName = path;
     Loader loader(db, *src, path);

@@ -12,10 +12,20 @@
 namespace arxhost::dxf {
 
 struct RawTag {
+    enum Flag : std::uint8_t {
+        kTextToCheck = 1,      // a text with bytes above 127 or a "\U+" escape
+        kRepairedInteger = 2,  // a whole number that was written as a real ("1.0")
+    };
     int code = 0;
     std::string_view value;  // valid until the next call of next()
     long line = 0;           // line of the group code (ASCII) or byte offset (binary)
+    std::uint8_t flags = 0;
 };
+
+// Checks a tag's value against its group code's kind: numbers must be numbers in range,
+// surrounding blanks of numbers and handles go. A converted value is built in `scratch`.
+// False with the reason in `error` (without the place) when the value is unusable.
+bool normalizeValue(RawTag& t, std::string& scratch, std::string& error);
 
 class TagSource {
 public:
@@ -34,6 +44,10 @@ protected:
 std::unique_ptr<TagSource> openAsciiSource(int fd);
 // Reads a binary DXF file held in memory (after its sentinel).
 std::unique_ptr<TagSource> openBinarySource(std::vector<char> data);
+
+// Reads ahead of the caller on a second thread, so that splitting lines and checking
+// numbers overlap with building the drawing.
+std::unique_ptr<TagSource> openReadAheadSource(std::unique_ptr<TagSource> inner);
 
 // The first bytes of a binary DXF file.
 inline constexpr std::string_view kBinarySentinel{"AutoCAD Binary DXF\r\n\x1a\0", 22};

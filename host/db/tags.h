@@ -74,25 +74,62 @@ private:
 };
 
 inline void appendPacked(std::string& out, int code, std::string_view v) {
+    // Written straight into the string's storage: this runs once per group of a file.
+    std::size_t at = out.size();
+    std::size_t need = at + v.size() + 8;
+    if (need > out.capacity()) out.reserve(need * 2);
+    out.resize(need);
+    char* p = out.data() + at;
     std::int16_t c = static_cast<std::int16_t>(code);
-    char hdr[8];
-    std::memcpy(hdr, &c, 2);
-    std::size_t n = 2;
+    std::memcpy(p, &c, 2);
+    p += 2;
     std::uint32_t len = static_cast<std::uint32_t>(v.size());
-    if (len < 0x80) {
-        hdr[n++] = static_cast<char>(len);
-    } else {
-        hdr[n++] = static_cast<char>(0x80 | (len & 0x7F));
+    while (len >= 0x80) {
+        *p++ = static_cast<char>(0x80 | (len & 0x7F));
         len >>= 7;
+    }
+    *p++ = static_cast<char>(len);
+    if (!v.empty()) std::memcpy(p, v.data(), v.size());
+    p += v.size();
+    out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
+// The packed groups of one record while it is read; grows without clearing memory.
+class PackBuffer {
+public:
+    void clear() { size_ = 0; }
+    void append(int code, std::string_view v) {
+        std::size_t need = size_ + v.size() + 8;
+        if (need > cap_) grow(need);
+        char* p = buf_.get() + size_;
+        std::int16_t c = static_cast<std::int16_t>(code);
+        std::memcpy(p, &c, 2);
+        p += 2;
+        std::uint32_t len = static_cast<std::uint32_t>(v.size());
         while (len >= 0x80) {
-            hdr[n++] = static_cast<char>(0x80 | (len & 0x7F));
+            *p++ = static_cast<char>(0x80 | (len & 0x7F));
             len >>= 7;
         }
-        hdr[n++] = static_cast<char>(len);
+        *p++ = static_cast<char>(len);
+        std::memcpy(p, v.data(), v.size());
+        size_ = static_cast<std::size_t>(p + v.size() - buf_.get());
     }
-    out.append(hdr, n);
-    out.append(v);
-}
+    const char* data() const { return buf_.get(); }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {buf_.get(), size_}; }
+
+private:
+    void grow(std::size_t need) {
+        std::size_t cap = cap_ ? cap_ * 2 : 4096;
+        while (cap < need) cap *= 2;
+        std::unique_ptr<char[]> b(new char[cap]);
+        if (size_) std::memcpy(b.get(), buf_.get(), size_);
+        buf_ = std::move(b);
+        cap_ = cap;
+    }
+    std::unique_ptr<char[]> buf_;
+    std::size_t size_ = 0, cap_ = 0;
+};
 
 // Chunked byte store; a record never crosses a chunk, so a record is one contiguous span
 // addressed by a 64-bit reference (chunk << 32 | offset).

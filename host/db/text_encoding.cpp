@@ -2,15 +2,22 @@
 
 #include <iconv.h>
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 
 namespace arxhost::dxf {
 
 bool hasHighBytes(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return true;
-    return false;
+    std::size_t i = 0, n = s.size();
+    std::uint64_t acc = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        acc |= w;
+    }
+    for (; i < n; ++i) acc |= static_cast<unsigned char>(s[i]);
+    return acc & 0x8080808080808080ULL;
 }
 
 bool isValidUtf8(std::string_view s) {
