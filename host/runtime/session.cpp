@@ -266,6 +266,8 @@ namespace {
 template <typename F>
 bool step(SessionImpl& s, F&& f) {
     int before = s.failureCount();
+    // What the user types goes to the document on screen.
+    s.docs->makeCurrent(s.docs->active());
     f();
     s.finishTopLevel();
     return s.failureCount() == before;
