@@ -25,10 +25,20 @@ namespace {
 std::uint32_t index32(std::size_t n) { return static_cast<std::uint32_t>(n); }
 }  // namespace
 
-void DisplayList::addPolyline(Rgb c, std::span<const Pt> pts, bool closed) {
+std::uint32_t DisplayList::addDashPattern(std::vector<double> lengths) {
+    dashes_.push_back(std::move(lengths));
+    return index32(dashes_.size());
+}
+
+std::span<const double> DisplayList::dashes(const Primitive& p) const {
+    if (p.dash == 0 || p.dash > dashes_.size()) return {};
+    return dashes_[p.dash - 1];
+}
+
+void DisplayList::addPolyline(Rgb c, std::span<const Pt> pts, bool closed, std::uint32_t dash) {
     if (pts.empty()) return;
     prims_.push_back({PrimitiveKind::Polyline, closed, c, index32(pts_.size()),
-                      index32(pts.size()), 0, 0});
+                      index32(pts.size()), 0, 0, dash});
     pts_.insert(pts_.end(), pts.begin(), pts.end());
 }
 
@@ -46,9 +56,10 @@ void DisplayList::addPolygon(Rgb c, std::span<const Pt> pts,
     pts_.insert(pts_.end(), pts.begin(), pts.end());
 }
 
-void DisplayList::addEllipse(Rgb c, Pt center, Pt u, Pt v, double t0, double t1) {
+void DisplayList::addEllipse(Rgb c, Pt center, Pt u, Pt v, double t0, double t1,
+                             std::uint32_t dash) {
     prims_.push_back({PrimitiveKind::Ellipse, false, c, index32(pts_.size()), 3,
-                      index32(params_.size()), 0});
+                      index32(params_.size()), 0, dash});
     pts_.push_back(center);
     pts_.push_back(u);
     pts_.push_back(v);

@@ -164,7 +164,8 @@ void drawImageFrame(const Ent& e) {
         std::abs(ring.front().y - ring.back().y) < 1e-12)
         ring.pop_back();
     if (g.type() == "WIPEOUT") {
-        Ent wipe{e.env, e.g, e.id, e.m, kBackground, e.layer, e.depth};
+        Ent wipe = e;
+        wipe.color = kBackground;
         wipe.polygon(ring, e.m);
         return;
     }

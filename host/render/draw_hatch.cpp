@@ -305,7 +305,9 @@ void drawHatch(const Ent& e) {
         return;
     }
     std::size_t budget = 100000;  // a denser pattern than this is not worth drawing
-    for (const PatternLine& pl : lines) drawPatternLine(e, a, rings, pl, budget);
+    Ent plain = e;  // pattern lines ignore the hatch's linetype
+    plain.dash = 0;
+    for (const PatternLine& pl : lines) drawPatternLine(plain, a, rings, pl, budget);
 }
 
 }  // namespace arxhost::render

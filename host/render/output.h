@@ -27,6 +27,10 @@ struct TextMatrix {
 };
 TextMatrix textMatrix(const TextRun& run, const View& view);
 
+// The dash pattern of a line in pixels as on-off lengths (even count, starting with a
+// dash; 0 draws a dot); empty for a continuous line or one too fine to show as dashed.
+std::vector<double> pixelDashes(const DisplayList& list, const Primitive& p, const View& view);
+
 // Each writes the display list through `view`; false with `error` set when it cannot.
 bool writeSvg(const DisplayList& list, const View& view, Background bg,
               const TextMetrics& metrics, const std::string& path, std::string& error);

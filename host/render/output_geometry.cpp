@@ -47,6 +47,22 @@ bool mayShow(const DisplayList& list, const Primitive& p, const View& view) {
            e.minY <= wy1 + slack;
 }
 
+std::vector<double> pixelDashes(const DisplayList& list, const Primitive& p, const View& view) {
+    std::vector<double> out;
+    auto lengths = list.dashes(p);
+    double period = 0;
+    for (double x : lengths) period += std::abs(x);
+    // Below a few pixels a pattern reads as a solid line anyway.
+    if (lengths.empty() || !(period * view.scale >= 4)) return out;
+    for (double x : lengths) {
+        bool wantDash = out.size() % 2 == 0;
+        if (wantDash != (x >= 0)) out.push_back(0);
+        out.push_back(std::abs(x) * view.scale);
+    }
+    if (out.size() % 2) out.push_back(0);
+    return out;
+}
+
 TextMatrix textMatrix(const TextRun& r, const View& v) {
     double s = v.scale;
     TextMatrix m;

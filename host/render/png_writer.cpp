@@ -37,6 +37,8 @@ void linePath(cairo_t* cr, std::span<const Pt> pts, const View& v, bool closed) 
 void paint(cairo_t* cr, const DisplayList& list, const Primitive& p, const View& view,
            Background bg, const TextMetrics& metrics) {
     setColor(cr, resolveColor(p.color, bg));
+    std::vector<double> dashes = pixelDashes(list, p, view);
+    cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
     switch (p.kind) {
         case PrimitiveKind::Polyline:
             linePath(cr, list.points(p), view, p.closed);

@@ -90,6 +90,16 @@ void ellipsePath(SvgOut& o, Pt c, Pt u, Pt v, double t0, double t1) {
     }
 }
 
+void dashAttribute(SvgOut& o, const DisplayList& list, const Primitive& p, const View& view) {
+    std::vector<double> d = pixelDashes(list, p, view);
+    if (d.empty()) return;
+    o.raw("\" stroke-dasharray=\"");
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        if (i) o.raw(" ");
+        o.num(d[i]);
+    }
+}
+
 void primitive(SvgOut& o, const DisplayList& list, const Primitive& p, const View& view,
                Background bg, const TextMetrics& metrics) {
     Rgb c = resolveColor(p.color, bg);
@@ -98,6 +108,7 @@ void primitive(SvgOut& o, const DisplayList& list, const Primitive& p, const Vie
             auto pts = list.points(p);
             o.raw("<path stroke=\"");
             o.color(c);
+            dashAttribute(o, list, p, view);
             o.raw("\" d=\"M");
             o.pt(view.toPixel(pts[0]));
             if (pts.size() == 1) {
@@ -140,6 +151,7 @@ void primitive(SvgOut& o, const DisplayList& list, const Primitive& p, const Vie
             Pt v{pts[2].x * view.scale, -pts[2].y * view.scale};
             o.raw("<path stroke=\"");
             o.color(c);
+            dashAttribute(o, list, p, view);
             o.raw("\" d=\"");
             ellipsePath(o, view.toPixel(pts[0]), u, v, t0, t1);
             o.raw("\"/>\n");

@@ -32,7 +32,7 @@ void Ent::polyline(std::span<const V3> pts, bool closed, const Affine& a) const 
     std::vector<Pt> p;
     p.reserve(pts.size());
     for (V3 q : pts) p.push_back(a.plan(q));
-    env.out.addPolyline(color, p, closed);
+    env.out.addPolyline(color, p, closed, dash);
 }
 
 void Ent::polygon(std::span<const V3> pts, std::span<const std::uint32_t> rings,
@@ -56,7 +56,7 @@ void Ent::ellipse(const Affine& a, V3 center, V3 u, V3 v, double t0, double t1) 
     t1 = std::fmod(t1, 2 * kPi);
     if (t1 < 0) t1 += 2 * kPi;
     while (t1 <= t0 + 1e-12) t1 += 2 * kPi;
-    env.out.addEllipse(color, a.plan(center), a.planVector(u), a.planVector(v), t0, t1);
+    env.out.addEllipse(color, a.plan(center), a.planVector(u), a.planVector(v), t0, t1, dash);
 }
 
 void Ent::text(const Affine& a, TextRun run, V3 origin, V3 xAxis, V3 yAxis) const {
@@ -156,8 +156,40 @@ void Walker::readLayers() {
         l.frozen = (g.integer(70) & 1) != 0;
         l.color = aciColor(std::labs(aci));
         if (const Group* t = g.find(420)) l.color = static_cast<Rgb>(t->integer) & 0xFFFFFF;
+        l.linetype = upperAscii(g.text(6, "CONTINUOUS"));
         layers_[upperAscii(g.text(2))] = l;
     }
+}
+
+void Walker::readLinetypes() {
+    AcDbLinetypeTable* raw = nullptr;
+    if (env_.db->getSymbolTable(raw) != Acad::eOk) return;
+    Opened<AcDbLinetypeTable> table(raw);
+    SymbolIterator it(table.get());
+    if (!it.get()) return;
+    for (; !it.get()->done(); it.get()->step()) {
+        AcDbObjectId id;
+        if (it.get()->getRecordId(id) != Acad::eOk) continue;
+        Groups g = Groups::of(id);
+        std::vector<double> pattern;
+        for (const Group& x : g.items())
+            if (x.code == 49 && std::isfinite(x.real)) pattern.push_back(x.real);
+        linetypes_[upperAscii(g.text(2))] = std::move(pattern);
+    }
+}
+
+std::uint32_t Walker::dashFor(const std::string& linetype, double scale) {
+    auto lt = linetypes_.find(linetype);
+    if (lt == linetypes_.end() || lt->second.empty() || !(scale > 0) || !std::isfinite(scale))
+        return 0;
+    auto key = std::make_pair(linetype, scale);
+    auto known = dashIds_.find(key);
+    if (known != dashIds_.end()) return known->second;
+    std::vector<double> lengths = lt->second;
+    for (double& x : lengths) x *= scale;
+    std::uint32_t id = env_.out.addDashPattern(std::move(lengths));
+    dashIds_.emplace(key, id);
+    return id;
 }
 
 void Walker::readBlocks() {
@@ -181,6 +213,7 @@ void Walker::readHeader() {
     env_.textSize = positive(db.headerReal("$TEXTSIZE"), 2.5);
     env_.arrowSize = positive(db.headerReal("$DIMASZ"), 0.18) * dimscale;
     env_.dimTextSize = positive(db.headerReal("$DIMTXT"), 0.18) * dimscale;
+    ltscale_ = positive(db.headerReal("$LTSCALE"), 1.0);
 }
 
 AcDbObjectId Walker::blockNamed(std::string_view name) const {
@@ -209,17 +242,17 @@ const Walker::Layer& Walker::layerNamed(const std::string& upperName) const {
 Acad::ErrorStatus Walker::run() {
     if (!env_.db) return Acad::eNullObjectPointer;
     readLayers();
+    readLinetypes();
     readBlocks();
     readHeader();
     AcDbObjectId ms = env_.db->modelSpaceId();
     if (ms.isNull()) ms = blockNamed("*MODEL_SPACE");
     if (ms.isNull()) return Acad::eOk;  // nothing to draw
-    walkBlock(ms, Affine{}, kForeground, "0", 0);
+    walkBlock(ms, Affine{}, Parent{}, 0);
     return Acad::eOk;
 }
 
-void Walker::walkBlock(AcDbObjectId block, const Affine& m, Rgb byBlock,
-                       const std::string& layer, int depth) {
+void Walker::walkBlock(AcDbObjectId block, const Affine& m, const Parent& parent, int depth) {
     // A block that (indirectly) holds a reference to itself is drawn once per chain.
     if (std::find(open_.begin(), open_.end(), block) != open_.end()) return;
     std::vector<AcDbObjectId> ids;
@@ -235,13 +268,12 @@ void Walker::walkBlock(AcDbObjectId block, const Affine& m, Rgb byBlock,
     open_.push_back(block);
     for (AcDbObjectId id : ids) {
         if (!budgetLeft()) break;
-        drawEntity(id, m, byBlock, layer, depth);
+        drawEntity(id, m, parent, depth);
     }
     open_.pop_back();
 }
 
-void Walker::drawEntity(AcDbObjectId id, const Affine& m, Rgb byBlock, const std::string& layer,
-                        int depth) {
+void Walker::drawEntity(AcDbObjectId id, const Affine& m, const Parent& parent, int depth) {
     Groups g = Groups::of(id);
     if (g.empty()) return;
     if (g.integer(60) == 1) return;  // invisible
@@ -249,7 +281,7 @@ void Walker::drawEntity(AcDbObjectId id, const Affine& m, Rgb byBlock, const std
     ++stats_.entities;
 
     std::string own = upperAscii(g.text(8, "0"));
-    std::string effective = (own == "0" && depth > 0) ? layer : own;
+    std::string effective = (own == "0" && depth > 0) ? parent.layer : own;
     const Layer& lay = layerNamed(effective);
     if (lay.frozen) return;
     bool isInsert = type == "INSERT";
@@ -259,11 +291,19 @@ void Walker::drawEntity(AcDbObjectId id, const Affine& m, Rgb byBlock, const std
     Rgb color;
     long aci = g.integer(62, 256);
     if (const Group* t = g.find(420)) color = static_cast<Rgb>(t->integer) & 0xFFFFFF;
-    else if (aci == 0) color = byBlock;
+    else if (aci == 0) color = parent.color;
     else if (aci >= 1 && aci <= 255) color = aciColor(aci);
     else color = lay.color;
 
-    Ent e{env_, g, id, m, color, effective, depth};
+    Ent e{env_, g, id, m, color, effective, depth, {}, 1, 0};
+    e.linetype = upperAscii(g.text(6, "BYLAYER"));
+    if (e.linetype == "BYLAYER") e.linetype = lay.linetype;
+    if (e.linetype == "BYBLOCK") e.linetype = parent.linetype;
+    e.linetypeScale = g.real(48, 1);
+    // Patterns grow with the blocks they are drawn in.
+    double planScale = std::sqrt(std::abs(m.c[0].x * m.c[1].y - m.c[0].y * m.c[1].x));
+    double byBlockScale = g.text(6) == "BYBLOCK" ? parent.linetypeScale : 1.0;
+    e.dash = dashFor(e.linetype, ltscale_ * e.linetypeScale * byBlockScale * planScale);
     if (isInsert || type == "ACAD_TABLE") {
         drawInsert(e);
         return;
@@ -304,7 +344,8 @@ void Walker::drawInsert(const Ent& e) {
             for (long c = 0; c < cols && budgetLeft(); ++c) {
                 Affine m = place.then(Affine::translation({c * colStep, r * rowStep, 0}))
                                .then(local);
-                walkBlock(block, m, e.color, e.layer, e.depth + 1);
+                walkBlock(block, m, Parent{e.color, e.layer, e.linetype, e.linetypeScale},
+                          e.depth + 1);
             }
     }
     // Attributes follow the reference and lie in the drawing's coordinates already.
@@ -316,7 +357,9 @@ void Walker::drawInsert(const Ent& e) {
         std::unique_ptr<AcDbObjectIterator> it(ref->attributeIterator());
         for (; it && !it->done(); it->step()) attrs.push_back(it->objectId());
     }
-    for (AcDbObjectId a : attrs) drawEntity(a, e.m, e.color, e.layer, e.depth);
+    // Attributes stand where the reference stands: its parent, not the reference itself.
+    for (AcDbObjectId a : attrs)
+        drawEntity(a, e.m, Parent{e.color, e.layer, e.linetype, e.linetypeScale}, e.depth);
 }
 
 void Walker::drawDimension(const Ent& e) {
@@ -327,7 +370,7 @@ void Walker::drawDimension(const Ent& e) {
         return;
     }
     Affine m = e.m.then(Affine::translation(e.g.point(12)));
-    walkBlock(block, m, e.color, e.layer, e.depth + 1);
+    walkBlock(block, m, Parent{e.color, e.layer, e.linetype, e.linetypeScale}, e.depth + 1);
 }
 
 Acad::ErrorStatus walkModelSpace(AcDbDatabase* db, DisplayList& out, const WalkOptions& opt,

@@ -1,6 +1,7 @@
 // The drawing walk: what every entity handler is given, and the handlers themselves.
 #pragma once
 
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,14 @@ struct Env {
     double dimTextSize = 0.18;  // $DIMTXT * $DIMSCALE: tolerance frames
 };
 
+// What the parts of a block take from the reference that draws them.
+struct Parent {
+    Rgb color = kForeground;    // for parts coloured ByBlock
+    std::string layer = "0";    // for parts on layer 0 (upper case)
+    std::string linetype;       // for parts with linetype ByBlock (upper case)
+    double linetypeScale = 1;   // the reference's own linetype scale
+};
+
 // One entity being drawn: its groups, where its coordinates go, and its resolved colour.
 struct Ent {
     Env& env;
@@ -40,6 +49,9 @@ struct Ent {
     Rgb color;         // the entity's own colour, resolved
     std::string layer; // effective layer (layer 0 inside a block takes the reference's)
     int depth;         // 0 for model-space entities
+    std::string linetype;     // resolved linetype name, upper case
+    double linetypeScale = 1; // the entity's own scale (group 48)
+    std::uint32_t dash = 0;   // dash pattern of its lines in the display list
 
     // Object coordinates of the entity (its 210 group) to the drawing.
     Affine ocs() const { return m.then(Affine::ocs(g.normal())); }
@@ -97,10 +109,8 @@ public:
     Walker(AcDbDatabase* db, DisplayList& out, const TextMetrics& metrics,
            const WalkOptions& opt, WalkStats& stats);
     Acad::ErrorStatus run();
-    // Draws the entities of a block under transform `m`; `byBlock` is the colour that
-    // ByBlock entities take, `layer` the layer that layer-0 entities take.
-    void walkBlock(AcDbObjectId block, const Affine& m, Rgb byBlock, const std::string& layer,
-                   int depth);
+    // Draws the entities of a block under transform `m`.
+    void walkBlock(AcDbObjectId block, const Affine& m, const Parent& parent, int depth);
     AcDbObjectId blockNamed(std::string_view name) const;
     AcGePoint3d blockOrigin(AcDbObjectId block) const;
     bool budgetLeft() const;
@@ -109,13 +119,16 @@ private:
     struct Layer {
         Rgb color = kForeground;
         bool off = false, frozen = false;
+        std::string linetype;  // upper case
     };
     void readLayers();
     void readBlocks();
     void readHeader();
     const Layer& layerNamed(const std::string& upperName) const;
-    void drawEntity(AcDbObjectId id, const Affine& m, Rgb byBlock, const std::string& layer,
-                    int depth);
+    void drawEntity(AcDbObjectId id, const Affine& m, const Parent& parent, int depth);
+    void readLinetypes();
+    // The display-list pattern of a linetype at a scale; 0 for continuous lines.
+    std::uint32_t dashFor(const std::string& linetype, double scale);
     void drawInsert(const Ent& e);
     void drawDimension(const Ent& e);
 
@@ -124,6 +137,9 @@ private:
     WalkStats& stats_;
     std::unordered_map<std::string, Layer> layers_;    // by upper-case name
     std::unordered_map<std::string, AcDbObjectId> blocks_;
+    std::unordered_map<std::string, std::vector<double>> linetypes_;
+    std::map<std::pair<std::string, double>, std::uint32_t> dashIds_;
+    double ltscale_ = 1;
     std::vector<AcDbObjectId> open_;  // blocks being walked, against reference cycles
     Layer defaultLayer_;
 };

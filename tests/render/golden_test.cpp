@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                     GoldenCase{"hatch", Background::Dark, "hatch"},
                     GoldenCase{"misc", Background::Dark, "misc"},
                     GoldenCase{"colours", Background::Dark, "colours_dark"},
-                    GoldenCase{"colours", Background::Light, "colours_light"}),
+                    GoldenCase{"colours", Background::Light, "colours_light"},
+                    GoldenCase{"linetypes", Background::Dark, "linetypes"}),
     [](const testing::TestParamInfo<GoldenCase>& i) { return std::string(i.param.golden); });
 
 }  // namespace

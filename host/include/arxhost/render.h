@@ -75,6 +75,7 @@ struct Primitive {
     std::uint32_t count = 0;  // Polyline/Polygon: number of points; Polygon: ring ends in ringEnds()
     std::uint32_t aux = 0;    // Polygon: first ring end; Text: run index; Ellipse: parameter index
     std::uint32_t auxCount = 0;  // Polygon: number of rings
+    std::uint32_t dash = 0;      // Polyline, Ellipse: dash pattern (0: continuous)
 };
 
 struct Extents {
@@ -88,10 +89,15 @@ struct Extents {
 // direction.
 class DisplayList {
 public:
-    void addPolyline(Rgb c, std::span<const Pt> pts, bool closed);
+    // A linetype's dash pattern in drawing units: dashes positive, gaps negative, dots 0,
+    // as linetype records give them. Returns the id that lines drawn with it carry.
+    std::uint32_t addDashPattern(std::vector<double> lengths);
+    std::span<const double> dashes(const Primitive& p) const;
+
+    void addPolyline(Rgb c, std::span<const Pt> pts, bool closed, std::uint32_t dash = 0);
     // Rings are consecutive runs of `pts`; `ringSizes` gives their lengths.
     void addPolygon(Rgb c, std::span<const Pt> pts, std::span<const std::uint32_t> ringSizes);
-    void addEllipse(Rgb c, Pt center, Pt u, Pt v, double t0, double t1);
+    void addEllipse(Rgb c, Pt center, Pt u, Pt v, double t0, double t1, std::uint32_t dash = 0);
     void addDot(Rgb c, Pt p);
     void addInfiniteLine(Rgb c, Pt base, Pt dir, bool bothWays);
     void addText(Rgb c, TextRun run);
@@ -114,6 +120,7 @@ private:
     std::vector<std::uint32_t> rings_;
     std::vector<std::pair<double, double>> params_;
     std::vector<TextRun> texts_;
+    std::vector<std::vector<double>> dashes_;
 };
 
 // What the walk met: entity kinds it drew, and kinds it has no picture for (3D solids,
