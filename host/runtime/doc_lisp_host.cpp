@@ -8,6 +8,7 @@
 #include "arxhost/aced.h"
 #include "arxhost/db.h"
 #include "runtime/documents.h"
+#include "runtime/entity_groups.h"
 #include "runtime/services.h"
 #include "runtime/session_impl.h"
 #include "runtime/sysvars.h"
@@ -96,6 +97,18 @@ HostStatus DocLispHost::findFile(std::string_view name, std::string& path) {
 HostStatus DocLispHost::entGet(const ads_name entity, const resbuf* applications, RbPtr& groups) {
     groups.reset(applications ? acdbEntGetX(entity, applications) : acdbEntGet(entity));
     return groups ? HostStatus::Ok : HostStatus::Failed;
+}
+
+HostStatus DocLispHost::entMake(const resbuf* groups) {
+    if (!groups || !makeEntity(doc_.db(), groups)) return HostStatus::Failed;
+    doc_.modified = true;
+    return HostStatus::Ok;
+}
+
+HostStatus DocLispHost::entMod(const resbuf* groups) {
+    if (!groups || !modifyEntity(doc_.db(), groups)) return HostStatus::Failed;
+    doc_.modified = true;
+    return HostStatus::Ok;
 }
 
 HostStatus DocLispHost::entDel(const ads_name entity) {

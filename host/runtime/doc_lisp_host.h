@@ -22,6 +22,8 @@ class DocLispHost : public LispHost {
                         std::string_view extension, int flags, std::string& answer) override;
     HostStatus findFile(std::string_view name, std::string& path) override;
     HostStatus entGet(const ads_name entity, const resbuf* applications, RbPtr& groups) override;
+    HostStatus entMake(const resbuf* groups) override;
+    HostStatus entMod(const resbuf* groups) override;
     HostStatus entDel(const ads_name entity) override;
     HostStatus entLast(ads_name entity) override;
     HostStatus tblSearch(std::string_view table, std::string_view name, bool setNext,

@@ -102,15 +102,20 @@ std::optional<std::string> SessionImpl::ask(std::string_view prompt, bool allowS
         fail("No answer in batch mode to the prompt \"" + std::string(trimLeft(prompt)) + "\"");
         return std::nullopt;
     }
+    if (!typeahead_.empty()) {
+        std::string answer = std::move(typeahead_.front());
+        typeahead_.pop_front();
+        print(std::string(prompt) + answer + "\n");
+        return answer;
+    }
     std::optional<std::string> line = options.input(prompt);
     if (!line) return std::nullopt;
     if (allowSpaces) return line;
     // A blank ends an answer, as Enter does; what follows answers the next prompts.
     std::vector<std::string> words = splitCommandLine(*line);
     if (words.empty()) return std::string();
-    if (!queues_.empty())
-        for (auto w = words.rbegin(); w + 1 != words.rend(); ++w)
-            queues_.back().answers.push_front(*w);
+    auto& rest = queues_.empty() ? typeahead_ : queues_.back().answers;
+    for (auto w = words.rbegin(); w + 1 != words.rend(); ++w) rest.push_front(*w);
     return words.front();
 }
 

@@ -81,6 +81,7 @@ class SessionImpl {
     bool runWords(std::deque<std::string> words, bool mayAskUser);
     bool evalLine(std::string_view text);
     std::vector<AnswerQueue> queues_;
+    std::deque<std::string> typeahead_;  // the user's words left over outside a command
     int commandDepth_ = 0;
     int documentCommandDepth_ = 0;
     int failures_ = 0;

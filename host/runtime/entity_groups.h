@@ -1,0 +1,18 @@
+// entmake and entmod: entities made and changed from group lists.
+#pragma once
+
+#include "arxhost/resbuf.h"
+
+class AcDbDatabase;
+
+namespace arxhost {
+
+// Appends a new entity to model space from a group list whose group 0 names its type;
+// unknown types, and lists for things other than entities, are refused.
+bool makeEntity(AcDbDatabase& db, const resbuf* groups);
+// Rewrites the entity the -1 group names: each group replaces the group of the same code
+// (the nth of that code for the nth given), new codes are added, extended data (-3)
+// replaces that of its applications. The type, handle and owner stay.
+bool modifyEntity(AcDbDatabase& db, const resbuf* groups);
+
+}  // namespace arxhost
