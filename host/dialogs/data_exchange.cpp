@@ -51,6 +51,16 @@ bool parseInteger(const std::string& text, long long& value) {
 
 }  // namespace
 
+// A control the template does not have is the dialog's own mistake: no message box,
+// only the failed exchange and the reason in lastError.
+bool DataExchange::missing(ControlState* c, int id) {
+    if (c) return false;
+    failed_ = true;
+    dialog_.lastError_ =
+        "dialog " + std::to_string(dialog_.templateId()) + " has no control " + std::to_string(id);
+    return true;
+}
+
 void DataExchange::fail(int id, const std::string& message) {
     failed_ = true;
     HWND w = dialog_.hwnd();
@@ -61,10 +71,7 @@ void DataExchange::fail(int id, const std::string& message) {
 void DataExchange::text(int id, std::string& value) {
     if (skip()) return;
     ControlState* c = dialog_.control(id);
-    if (!c) {
-        failed_ = true;
-        return;
-    }
+    if (missing(c, id)) return;
     if (saving_)
         value = c->text;
     else
@@ -74,10 +81,7 @@ void DataExchange::text(int id, std::string& value) {
 void DataExchange::text(int id, std::string& value, std::size_t maxChars) {
     if (skip()) return;
     ControlState* c = dialog_.control(id);
-    if (!c) {
-        failed_ = true;
-        return;
-    }
+    if (missing(c, id)) return;
     if (!saving_) {
         c->text = value;
         return;
@@ -92,10 +96,7 @@ void DataExchange::text(int id, std::string& value, std::size_t maxChars) {
 void DataExchange::check(int id, int& value) {
     if (skip()) return;
     ControlState* c = dialog_.control(id);
-    if (!c) {
-        failed_ = true;
-        return;
-    }
+    if (missing(c, id)) return;
     if (saving_)
         value = c->check;
     else
@@ -105,10 +106,8 @@ void DataExchange::check(int id, int& value) {
 void DataExchange::radio(int firstId, int& value) {
     if (skip()) return;
     ControlState* c = dialog_.control(firstId);
-    if (!c || c->form.kind != ControlKind::Radio) {
-        failed_ = true;
-        return;
-    }
+    if (c && c->form.kind != ControlKind::Radio) c = nullptr;
+    if (missing(c, firstId)) return;
     if (saving_) {
         value = dialog_.radioIndex(firstId);
         return;
@@ -130,10 +129,7 @@ void DataExchange::radio(int firstId, int& value) {
 void DataExchange::real(int id, double& value, double minimum, double maximum) {
     if (skip()) return;
     ControlState* c = dialog_.control(id);
-    if (!c) {
-        failed_ = true;
-        return;
-    }
+    if (missing(c, id)) return;
     if (!saving_) {
         c->text = formatReal(value);
         return;
@@ -154,10 +150,7 @@ void DataExchange::real(int id, double& value, double minimum, double maximum) {
 void DataExchange::integer(int id, int& value, int minimum, int maximum) {
     if (skip()) return;
     ControlState* c = dialog_.control(id);
-    if (!c) {
-        failed_ = true;
-        return;
-    }
+    if (missing(c, id)) return;
     if (!saving_) {
         c->text = std::to_string(value);
         return;

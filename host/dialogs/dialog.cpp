@@ -137,7 +137,12 @@ bool Dialog::updateData(bool saveAndValidate) {
 
 void Dialog::centerWindow() {
     if (!window_) return;
-    const Rect& o = window_->owner ? window_->owner->rect : adsw_acadMainWnd()->rect;
+    // An owner that has closed in the meantime leaves the main window to centre on.
+    HWND owner = adsw_acadMainWnd();
+    for (HWND w : openWindows()) {
+        if (w == window_->owner) owner = w;
+    }
+    const Rect& o = owner->rect;
     window_->rect.x = o.x + (o.width - window_->rect.width) / 2;
     window_->rect.y = o.y + (o.height - window_->rect.height) / 2;
 }

@@ -109,6 +109,21 @@ dialog 900
     EXPECT_EQ(probe.tickAfterFailure, -5);
 }
 
+TEST_F(ModalDialog, AnExchangeWithAControlTheTemplateLacksFailsWithoutABox) {
+    auto& s = useScript("dialog 900\n ok\n cancel\n");
+    struct Wrong : TestDialog {
+        void doDataExchange(arxhost::DataExchange& dx) override {
+            dx.text(1000, name);
+            dx.check(4711, tick);
+            dx.radio(1000, choice);  // an edit box is no radio group
+        }
+    } d;
+    EXPECT_EQ(d.doModal(), IDCANCEL);
+    EXPECT_EQ(d.lastError(), "dialog 900 has no control 4711");
+    EXPECT_TRUE(recorded("message").empty());
+    EXPECT_TRUE(s.errors().empty());
+}
+
 TEST_F(ModalDialog, RadioGroupsAnswerMinusOneWhenNoneIsSelected) {
     struct Case {
         int choiceIn;
@@ -284,6 +299,55 @@ dialog 900
     EXPECT_EQ(recorded("dialog 900 ended"),
               (std::vector<std::string>{"dialog 900 ended OK", "dialog 900 ended OK"}));
     EXPECT_EQ(s.unusedBlocks(), 0u);
+}
+
+TEST_F(ModalDialog, ALinkTakesClicksAndCarriesItsHoverCursor) {
+    auto& s = useScript(R"(
+dialog 900
+  click 1148
+  click 1148
+  ok
+)");
+    struct Linked : TestDialog {
+        std::vector<std::string> opened;
+        bool onInitDialog() override {
+            setHoverCursor(1148, arxhostLoadCursor(arxhostCurrentResourceModule(), 144));
+            return TestDialog::onInitDialog();
+        }
+        Linked() {
+            onClicked(1148, [this] { opened.push_back(itemText(1148)); });
+        }
+    } d;
+    EXPECT_EQ(d.doModal(), IDOK);
+    EXPECT_EQ(d.opened, (std::vector<std::string>{"https://example.org/", "https://example.org/"}));
+    EXPECT_TRUE(s.errors().empty());
+    EXPECT_FALSE(recorded("  picture image 124").empty());
+
+    // Only the link carries the cursor; a plain label takes no clicks.
+    useScript(R"(
+dialog 900
+  click 1060
+  click 1070
+  click 1060
+  ok
+)");
+    struct Probe : Linked {
+        HCURSOR onLink = nullptr, onButton = nullptr;
+        Probe() {
+            onClicked(1070, [this] {
+                onLink = hwnd()->control(1148)->cursor;
+                onButton = hwnd()->control(1070)->cursor;
+                showItem(1060, true);
+            });
+        }
+    } p;
+    p.doModal();
+    EXPECT_NE(p.onLink, nullptr);
+    EXPECT_STREQ(arxhostCursorPath(p.onLink), KSTV_DIALOG_TEST_RES "/cursor-144.cur");
+    EXPECT_EQ(p.onButton, nullptr);
+    EXPECT_EQ(script_->errors(), (std::vector<std::string>{
+                                     "script line 3: dialog 900: control 1060 is hidden",
+                                     "script line 5: dialog 900: control 1060 takes no clicks"}));
 }
 
 TEST_F(ModalDialog, CentringAndPlacementFollowTheOwner) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "arxhost/dialog.h"
 #include "arxhost/dialog_template.h"
 #include "arxhost/resources.h"
 
@@ -25,7 +26,9 @@ TEST(DialogTemplate, ReadsEveryFieldOfTheTestDialog) {
     EXPECT_EQ(t.fontSize, 8);
     EXPECT_TRUE(t.has(arxhost::kSysMenu));
     EXPECT_FALSE(t.has(arxhost::kVisible));
-    ASSERT_EQ(t.controls.size(), 18u);
+    ASSERT_EQ(t.controls.size(), 20u);
+    EXPECT_EQ(t.controls[18].image, 124);
+    EXPECT_TRUE(t.controls[19].has(arxhost::kNotify));
     const auto& label = t.controls[0];
     EXPECT_EQ(label.kind, ControlKind::Static);
     EXPECT_EQ(label.id, arxhost::kNoControlId);
@@ -120,6 +123,11 @@ TEST_F(ResourceFolders, ATemplateIsFoundOnlyInTheCurrentModule) {
     EXPECT_EQ(arxhost::findResourceFile(b, "cursor", 144),
               (root_ / "b.res/cursor-144.png").string());
     EXPECT_EQ(arxhost::findResourceFile(a, "cursor", 144), "");
+    HCURSOR hand = arxhostLoadCursor(b, 144);
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(arxhostLoadCursor(b, 144), hand);
+    EXPECT_EQ(std::string(arxhostCursorPath(hand)), (root_ / "b.res/cursor-144.png").string());
+    EXPECT_EQ(arxhostLoadCursor(a, 144), nullptr);
 
     // Unloading the current module makes the host's resources current again.
     arxhostUnregisterResourceModule(b);

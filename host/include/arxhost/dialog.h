@@ -81,6 +81,7 @@ class DataExchange {
 
   private:
     bool skip() const { return failed_; }
+    bool missing(ControlState* control, int id);
     void fail(int id, const std::string& message);
 
     Dialog& dialog_;
