@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "arxhost/lisp.h"
@@ -53,7 +54,39 @@ void installInterruptHandler(Session& session) {
     sigaction(SIGINT, &sa, nullptr);
 }
 
+namespace {
+// The command history kept between runs, beside the settings store.
+std::string historyFile() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::string dir = xdg && *xdg == '/' ? std::string(xdg)
+                      : home             ? std::string(home) + "/.config"
+                                         : "";
+    return dir.empty() ? std::string() : dir + "/arxhost/history";
+}
+
+class History {
+  public:
+    History() : path_(isatty(STDIN_FILENO) ? historyFile() : std::string()) {
+        if (!path_.empty()) read_history(path_.c_str());
+    }
+    ~History() {
+        if (path_.empty()) return;
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
+        write_history(path_.c_str());
+        history_truncate_file(path_.c_str(), 1000);
+    }
+    History(const History&) = delete;
+    History& operator=(const History&) = delete;
+
+  private:
+    std::string path_;
+};
+}  // namespace
+
 void interactiveLoop(Session& session) {
+    History history;
     std::string pending;
     while (!session.quitRequested()) {
         auto line = readLine(pending.empty() ? session.commandPrompt() : "(_> ");

@@ -119,8 +119,9 @@ DocumentImpl* DocManagerImpl::add(std::unique_ptr<AcDbDatabase> db, const std::s
     docs_.push_back(std::make_unique<DocumentImpl>(session_, std::move(db), untitled));
     DocumentImpl* doc = docs_.back().get();
     makeActive(doc);
-    session_.loadStartupLisp(*doc);
+    // Modules first, so that the startup LISP can call the functions they define.
     if (session_.modules) session_.modules->broadcast(AcRx::kLoadDwgMsg, &doc->facade());
+    session_.loadStartupLisp(*doc);
     return doc;
 }
 

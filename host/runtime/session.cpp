@@ -271,8 +271,10 @@ namespace {
 template <typename F>
 bool step(SessionImpl& s, F&& f) {
     int before = s.failureCount();
-    // What the user types goes to the document on screen.
+    // What the user types goes to the document on screen, and a break pressed before
+    // belongs to what ran before.
     s.docs->makeCurrent(s.docs->active());
+    s.userBreak = false;
     f();
     s.finishTopLevel();
     return s.failureCount() == before;
