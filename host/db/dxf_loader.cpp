@@ -641,9 +641,8 @@ Acad::ErrorStatus loadDxf(DbImpl& db, const std::string& path, int shareMode) {
         }
         src = openBinarySource(std::move(data));
     } else {
-        src = openAsciiSource(f.fd());
         // Large files are split into groups on a second thread while this one builds.
-        if (st.st_size > (4 << 20)) src = openReadAheadSource(std::move(src));
+        src = openAsciiSource(f.fd(), st.st_size > (4 << 20));
     }
     db.fileName = path;
     Loader loader(db, *src, path);

@@ -26,36 +26,39 @@ ObjStub* HandleMap::find(std::uint64_t h) const {
     if (slots_.empty() || h == 0) return nullptr;
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hashOf(h) & mask;; i = (i + 1) & mask) {
-        if (slots_[i].key == h) return slots_[i].value;
-        if (slots_[i].key == 0) return nullptr;
+        ObjStub* s = slots_[i];
+        if (!s) return nullptr;
+        if (s->handle == h) return s;
     }
 }
 
 void HandleMap::reserve(std::size_t n) {
     std::size_t want = 16;
-    while (want < n * 2) want <<= 1;
+    while (want * 3 < n * 4) want <<= 1;  // load at most 3/4
     if (want <= slots_.size()) return;
-    std::vector<Slot> old;
+    std::vector<ObjStub*> old;
     old.swap(slots_);
-    slots_.resize(want);
+    slots_.assign(want, nullptr);
     size_ = 0;
-    for (const Slot& s : old)
-        if (s.key) insert(s.key, s.value);
+    for (ObjStub* s : old)
+        if (s) insert(s->handle, s);
 }
 
 void HandleMap::grow() { reserve(slots_.empty() ? 1024 : slots_.size()); }
 
 bool HandleMap::insert(std::uint64_t h, ObjStub* s) {
     if (h == 0) return false;
-    if ((size_ + 1) * 2 > slots_.size()) grow();
+    if ((size_ + 1) * 4 > slots_.size() * 3) grow();
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hashOf(h) & mask;; i = (i + 1) & mask) {
-        if (slots_[i].key == h) return false;
-        if (slots_[i].key == 0) {
-            slots_[i] = {h, s};
+        ObjStub* cur = slots_[i];
+        if (!cur) {
+            s->handle = h;
+            slots_[i] = s;
             ++size_;
             return true;
         }
+        if (cur->handle == h) return false;
     }
 }
 
@@ -63,22 +66,22 @@ void HandleMap::erase(std::uint64_t h) {
     if (slots_.empty() || h == 0) return;
     std::size_t mask = slots_.size() - 1;
     std::size_t i = hashOf(h) & mask;
-    while (slots_[i].key != h) {
-        if (slots_[i].key == 0) return;
+    while (!slots_[i] || slots_[i]->handle != h) {
+        if (!slots_[i]) return;
         i = (i + 1) & mask;
     }
     // Backward-shift deletion keeps every probe chain unbroken.
     std::size_t j = i;
     for (;;) {
         j = (j + 1) & mask;
-        if (slots_[j].key == 0) break;
-        std::size_t k = hashOf(slots_[j].key) & mask;
+        if (!slots_[j]) break;
+        std::size_t k = hashOf(slots_[j]->handle) & mask;
         if ((j > i && (k <= i || k > j)) || (j < i && (k <= i && k > j))) {
             slots_[i] = slots_[j];
             i = j;
         }
     }
-    slots_[i] = {};
+    slots_[i] = nullptr;
     --size_;
 }
 

@@ -26,8 +26,8 @@ struct ObjStub {
     ObjStub* owner = nullptr;
     std::vector<ObjStub*>* children = nullptr;  // entities of a block, vertices, records
     std::uint64_t tagRef = 0;                   // packed groups in the database's arena
-    std::uint32_t tagSize = 0;
     const AcRxClass* cls = nullptr;
+    std::uint32_t tagSize = 0;
     std::uint8_t flags = 0;
     std::uint8_t readers = 0;
 
@@ -62,12 +62,9 @@ public:
     void reserve(std::size_t n);
 
 private:
-    struct Slot {
-        std::uint64_t key = 0;  // 0 = empty (handle 0 never names an object)
-        ObjStub* value = nullptr;
-    };
+    // A slot holds the stub alone; its handle is the key (null = empty slot).
     void grow();
-    std::vector<Slot> slots_;
+    std::vector<ObjStub*> slots_;
     std::size_t size_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <condition_variable>
@@ -16,159 +17,236 @@
 namespace arxhost::dxf {
 namespace {
 
-constexpr std::size_t kBufferSize = 4u << 20;
+constexpr std::size_t kBlockSize = 4u << 20;
 constexpr std::size_t kMaxLine = 64u << 20;  // longer lines are taken as a broken file
 
-class AsciiSource : public TagSource {
-public:
-    explicit AsciiSource(int fd) : fd_(fd), buf_(kBufferSize) {}
+// Groups of one block of an ASCII file. The values point into the block's bytes (or into
+// `extra` for the few the checks rewrote), so a block is handed on without copying.
+struct Block {
+    struct Entry {
+        std::int16_t code;
+        std::uint8_t flags;
+        std::uint32_t offset, length;
+        std::uint32_t line;
+    };
+    static constexpr std::uint8_t kInExtra = 0x80;  // value lives in `extra`
+    std::unique_ptr<char[]> bytes;
+    std::vector<Entry> entries;
+    std::string extra;
+    bool last = false;  // the file ends after this block (or an error stopped reading)
+    std::string error;
 
-    bool next(RawTag& t) override {
-        std::string_view codeLine;
-        long codeLineNo = line_ + 1;
-        if (!nextLine(codeLine)) return false;
-        // The common form, digits with leading blanks, is read directly; anything else
-        // goes through the careful path.
-        const char* b = codeLine.data();
-        const char* e = b + codeLine.size();
-        while (b < e && *b == ' ') ++b;
-        int code = 0;
-        std::size_t n = static_cast<std::size_t>(e - b);
-        unsigned bad = n == 0 || n > 4;
-        for (std::size_t i = 0; i < n && i < 4; ++i) {
-            unsigned digit = static_cast<unsigned>(b[i] - '0');
-            bad |= digit > 9;
-            code = code * 10 + static_cast<int>(digit);
+    std::string_view value(const Entry& e) const {
+        const char* base = (e.flags & kInExtra) ? extra.data() : bytes.get();
+        return {base + e.offset, e.length};
+    }
+};
+
+// Reads an ASCII file block by block and splits each block into checked groups.
+class BlockReader {
+public:
+    explicit BlockReader(int fd) : fd_(fd) {}
+
+    // The next block; its `last` is set at the end of the file or on an error.
+    Block read() {
+        Block b;
+        std::size_t cap = std::max(kBlockSize, carry_.size() * 2);
+        b.bytes.reset(new char[cap]);
+        std::size_t size = carry_.size();
+        if (size) std::memcpy(b.bytes.get(), carry_.data(), size);
+        carry_.clear();
+        // Fill the block, then split it; a pair cut by the block's end moves to the next.
+        while (size < cap && !eof_) {
+            ssize_t n = ::read(fd_, b.bytes.get() + size, cap - size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                b.last = true;
+                b.error = std::string("reading failed: ") + std::strerror(errno);
+                return b;
+            }
+            if (n == 0) eof_ = true;
+            size += static_cast<std::size_t>(n);
         }
-        if (bad && !slowCode(codeLine, codeLineNo, code)) return false;
-        std::string_view value;
-        if (!nextLine(value)) {
-            if (error_.empty())
-                error_ = "line " + std::to_string(codeLineNo) + ": the file ends after group code " +
-                         std::to_string(code) + " without its value";
-            return false;
+        b.entries.reserve(size / 12);
+        std::size_t used = split(b, size);
+        if (b.last) return b;
+        if (eof_) {
+            b.last = true;
+            return b;
         }
-        t.code = code;
-        t.value = value;
-        t.line = codeLineNo;
-        t.flags = 0;
-        if (!normalizeValue(t, scratch_, error_)) {
-            error_ = "line " + std::to_string(codeLineNo) + ": " + error_;
-            return false;
+        if (used == 0 && size >= kMaxLine) {
+            b.last = true;
+            b.error = "line " + std::to_string(line_ + 1) + ": a line longer than " +
+                      std::to_string(kMaxLine >> 20) + " MB";
+            return b;
         }
-        return true;
+        carry_.assign(b.bytes.get() + used, size - used);
+        return b;
     }
 
-    bool slowCode(std::string_view codeLine, long codeLineNo, int& code) {
-        // Blank lines between records occur in hand-edited files; a lone empty line at
-        // the very end is harmless too.
-        std::string_view c = trim(codeLine);
-        if (c.empty()) {
-            if (atEnd()) return false;
-            error_ = "line " + std::to_string(codeLineNo) + ": group code expected, found an empty line";
-            return false;
+private:
+    static std::string_view trim(std::string_view v) {
+        while (!v.empty() && (v.front() == ' ' || v.front() == '\t' || v.front() == '\r')) v.remove_prefix(1);
+        while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) v.remove_suffix(1);
+        return v;
+    }
+
+    // Splits [0, size) into groups; answers how many bytes were used up.
+    std::size_t split(Block& b, std::size_t size) {
+        const char* base = b.bytes.get();
+        std::size_t pos = 0;
+        std::string scratch, error;
+        for (;;) {
+            // Code line.
+            const char* p = base + pos;
+            const char* end = base + size;
+            const char* nl1 = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (!nl1 && !eof_) return pos;
+            const char* codeEnd = nl1 ? nl1 : end;
+            if (p == end) return pos;
+            long codeLineNo = line_ + 1;
+            const char* cb = p;
+            const char* ce = codeEnd;
+            if (ce > cb && ce[-1] == '\r') --ce;
+            while (cb < ce && *cb == ' ') ++cb;
+            int code = 0;
+            std::size_t n = static_cast<std::size_t>(ce - cb);
+            unsigned bad = n == 0 || n > 4;
+            for (std::size_t i = 0; i < n && i < 4; ++i) {
+                unsigned digit = static_cast<unsigned>(cb[i] - '0');
+                bad |= digit > 9;
+                code = code * 10 + static_cast<int>(digit);
+            }
+            if (bad) {
+                std::string_view c = trim(std::string_view(p, static_cast<std::size_t>(codeEnd - p)));
+                if (c.empty()) {
+                    // Blank lines at the very end are harmless.
+                    std::string_view rest(p, static_cast<std::size_t>(end - p));
+                    if (eof_ && trim(rest).find_first_not_of("\n\r \t") == std::string_view::npos) return size;
+                    return fail(b, codeLineNo, "group code expected, found an empty line");
+                }
+                const char* s = c.data();
+                const char* e = s + c.size();
+                if (*s == '+') ++s;
+                auto r = std::from_chars(s, e, code);
+                if (r.ec != std::errc() || r.ptr != e)
+                    return fail(b, codeLineNo, "group code expected, found \"" + std::string(c.substr(0, 40)) + "\"");
+            }
+            // Value line.
+            const char* v = nl1 ? nl1 + 1 : end;
+            const char* nl2 = v < end ? static_cast<const char*>(std::memchr(v, '\n', static_cast<std::size_t>(end - v))) : nullptr;
+            if (!nl2 && !eof_) return pos;
+            if (v >= end && eof_)
+                return fail(b, codeLineNo, "the file ends after group code " + std::to_string(code) + " without its value");
+            const char* ve = nl2 ? nl2 : end;
+            const char* vstop = ve;
+            if (vstop > v && vstop[-1] == '\r') --vstop;
+            RawTag t;
+            t.code = code;
+            t.value = std::string_view(v, static_cast<std::size_t>(vstop - v));
+            t.line = codeLineNo;
+            t.flags = 0;
+            if (!normalizeValue(t, scratch, error)) return fail(b, codeLineNo, error);
+            Block::Entry entry{static_cast<std::int16_t>(code), t.flags, 0,
+                               static_cast<std::uint32_t>(t.value.size()),
+                               static_cast<std::uint32_t>(codeLineNo)};
+            if (t.value.data() >= base && t.value.data() < base + size) {
+                entry.offset = static_cast<std::uint32_t>(t.value.data() - base);
+            } else {
+                entry.offset = static_cast<std::uint32_t>(b.extra.size());
+                entry.flags |= Block::kInExtra;
+                b.extra.append(t.value);
+            }
+            b.entries.push_back(entry);
+            line_ += 2;
+            pos = nl2 ? static_cast<std::size_t>(nl2 + 1 - base) : size;
+            if (pos >= size) return pos;
         }
-        const char* b = c.data();
-        const char* e = b + c.size();
-        if (*b == '+') ++b;
-        auto r = std::from_chars(b, e, code);
-        if (r.ec != std::errc() || r.ptr != e) {
-            error_ = "line " + std::to_string(codeLineNo) + ": group code expected, found \"" +
-                     std::string(c.substr(0, 40)) + "\"";
-            return false;
+    }
+
+    std::size_t fail(Block& b, long line, const std::string& what) {
+        b.last = true;
+        b.error = "line " + std::to_string(line) + ": " + what;
+        return 0;
+    }
+
+    int fd_;
+    bool eof_ = false;
+    long line_ = 0;
+    std::string carry_;
+};
+
+// Hands out the groups of blocks, read here or on a second thread.
+class AsciiSource : public TagSource {
+public:
+    AsciiSource(int fd, bool readAhead) : reader_(fd) {
+        if (readAhead) worker_ = std::thread([this] { produce(); });
+        threaded_ = readAhead;
+    }
+    ~AsciiSource() override {
+        if (!threaded_) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
         }
+        changed_.notify_all();
+        worker_.join();
+    }
+
+    bool next(RawTag& t) override {
+        while (pos_ >= current_.entries.size()) {
+            if (current_.last || done_) {
+                done_ = true;
+                error_ = current_.error;
+                return false;
+            }
+            if (threaded_) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [this] { return !queue_.empty(); });
+                current_ = std::move(queue_.front());
+                queue_.pop_front();
+                changed_.notify_all();
+            } else {
+                current_ = reader_.read();
+            }
+            pos_ = 0;
+        }
+        const Block::Entry& e = current_.entries[pos_++];
+        t.code = e.code;
+        t.value = current_.value(e);
+        t.line = e.line;
+        t.flags = static_cast<std::uint8_t>(e.flags & ~Block::kInExtra);
         return true;
     }
 
     std::string where(long pos) const override { return "line " + std::to_string(pos); }
 
 private:
-    static std::string_view trim(std::string_view v) {
-        while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-        while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
-        return v;
-    }
+    static constexpr std::size_t kQueued = 2;
 
-    bool atEnd() {
-        skipBlank();
-        return pos_ == end_ && eof_;
-    }
-    void skipBlank() {
+    void produce() {
         for (;;) {
-            while (pos_ < end_ && (buf_[pos_] == '\n' || buf_[pos_] == '\r' || buf_[pos_] == ' ' ||
-                                   buf_[pos_] == '\t'))
-                ++pos_;
-            if (pos_ < end_ || eof_ || !fill()) return;
+            Block b = reader_.read();
+            bool last = b.last;
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return queue_.size() < kQueued || stop_; });
+            if (stop_) return;
+            queue_.push_back(std::move(b));
+            changed_.notify_all();
+            if (last) return;
         }
     }
 
-    // Moves the unread rest to the front and reads more; false at the end or on error.
-    bool fill() {
-        if (eof_) return false;
-        if (pos_ > 0) {
-            std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
-            end_ -= pos_;
-            scan_ -= pos_;
-            pos_ = 0;
-        }
-        if (end_ == buf_.size()) {
-            if (buf_.size() >= kMaxLine) {
-                error_ = "line " + std::to_string(line_ + 1) + ": a line longer than " +
-                         std::to_string(kMaxLine >> 20) + " MB";
-                return false;
-            }
-            buf_.resize(buf_.size() * 2);
-        }
-        ssize_t n;
-        do {
-            n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
-        } while (n < 0 && errno == EINTR);
-        if (n < 0) {
-            error_ = std::string("reading failed: ") + std::strerror(errno);
-            return false;
-        }
-        if (n == 0) eof_ = true;
-        end_ += static_cast<std::size_t>(n);
-        return true;
-    }
-
-    bool nextLine(std::string_view& out) {
-        scan_ = pos_;
-        for (;;) {
-            const char* p = static_cast<const char*>(
-                std::memchr(buf_.data() + scan_, '\n', end_ - scan_));
-            if (p) {
-                std::size_t nl = static_cast<std::size_t>(p - buf_.data());
-                std::size_t stop = nl;
-                if (stop > pos_ && buf_[stop - 1] == '\r') --stop;
-                out = std::string_view(buf_.data() + pos_, stop - pos_);
-                pos_ = nl + 1;
-                ++line_;
-                return true;
-            }
-            scan_ = end_;
-            if (eof_) {
-                if (pos_ == end_) return false;
-                // Last line without a line break.
-                std::size_t stop = end_;
-                if (stop > pos_ && buf_[stop - 1] == '\r') --stop;
-                out = std::string_view(buf_.data() + pos_, stop - pos_);
-                pos_ = end_;
-                ++line_;
-                return true;
-            }
-            if (!fill()) {
-                if (!error_.empty()) return false;
-            }
-        }
-    }
-
-    int fd_;
-    std::string scratch_;
-    std::vector<char> buf_;
-    std::size_t pos_ = 0, end_ = 0, scan_ = 0;
-    bool eof_ = false;
-    long line_ = 0;
+    BlockReader reader_;
+    bool threaded_ = false;
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Block> queue_;
+    bool stop_ = false;
+    bool done_ = false;
+    Block current_;
+    std::size_t pos_ = 0;
 };
 
 class BinarySource : public TagSource {
@@ -309,98 +387,6 @@ bool checkRange(const RawTag& t, ValueKind k, long long n, std::string& error) {
     return false;
 }
 
-// One read-ahead batch: tags with their values copied out of the reading buffer.
-struct Batch {
-    struct Entry {
-        int code;
-        std::uint32_t offset, length;
-        long line;
-        std::uint8_t flags;
-    };
-    std::vector<Entry> entries;
-    std::string bytes;
-    bool last = false;
-    std::string error;
-};
-
-class ReadAheadSource : public TagSource {
-public:
-    explicit ReadAheadSource(std::unique_ptr<TagSource> inner) : inner_(std::move(inner)) {
-        worker_ = std::thread([this] { produce(); });
-    }
-    ~ReadAheadSource() override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        worker_.join();
-    }
-
-    bool next(RawTag& t) override {
-        while (pos_ >= current_.entries.size()) {
-            if (current_.last) {
-                error_ = current_.error;
-                return false;
-            }
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return !queue_.empty(); });
-            current_ = std::move(queue_.front());
-            queue_.pop_front();
-            pos_ = 0;
-            changed_.notify_all();
-        }
-        const Batch::Entry& e = current_.entries[pos_++];
-        t.code = e.code;
-        t.value = std::string_view(current_.bytes.data() + e.offset, e.length);
-        t.line = e.line;
-        t.flags = e.flags;
-        return true;
-    }
-
-    std::string where(long pos) const override { return inner_->where(pos); }
-
-private:
-    static constexpr std::size_t kBatchTags = 1 << 15;
-    static constexpr std::size_t kQueued = 4;
-
-    void produce() {
-        Batch b;
-        RawTag t;
-        for (;;) {
-            bool more = inner_->next(t);
-            if (more) {
-                b.entries.push_back({t.code, static_cast<std::uint32_t>(b.bytes.size()),
-                                     static_cast<std::uint32_t>(t.value.size()), t.line, t.flags});
-                b.bytes.append(t.value);
-            } else {
-                b.last = true;
-                b.error = inner_->error();
-            }
-            if (b.last || b.entries.size() >= kBatchTags) {
-                std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [this] { return queue_.size() < kQueued || stop_; });
-                if (stop_) return;
-                bool last = b.last;
-                queue_.push_back(std::move(b));
-                changed_.notify_all();
-                if (last) return;
-                b = Batch();
-                b.entries.reserve(kBatchTags);
-            }
-        }
-    }
-
-    std::unique_ptr<TagSource> inner_;
-    std::thread worker_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Batch> queue_;
-    bool stop_ = false;
-    Batch current_;
-    std::size_t pos_ = 0;
-};
-
 }  // namespace
 
 bool normalizeValue(RawTag& t, std::string& scratch, std::string& error) {
@@ -465,11 +451,10 @@ bool normalizeValue(RawTag& t, std::string& scratch, std::string& error) {
     return true;
 }
 
-std::unique_ptr<TagSource> openReadAheadSource(std::unique_ptr<TagSource> inner) {
-    return std::make_unique<ReadAheadSource>(std::move(inner));
-}
 
-std::unique_ptr<TagSource> openAsciiSource(int fd) { return std::make_unique<AsciiSource>(fd); }
+std::unique_ptr<TagSource> openAsciiSource(int fd, bool readAhead) {
+    return std::make_unique<AsciiSource>(fd, readAhead);
+}
 std::unique_ptr<TagSource> openBinarySource(std::vector<char> data) {
     return std::make_unique<BinarySource>(std::move(data));
 }

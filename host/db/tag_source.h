@@ -40,14 +40,11 @@ protected:
     std::string error_;
 };
 
-// Reads an ASCII DXF file through a fixed buffer (the file is never held whole).
-std::unique_ptr<TagSource> openAsciiSource(int fd);
+// Reads an ASCII DXF file block by block (the file is never held whole); with readAhead
+// the blocks are read and split on a second thread while the caller builds.
+std::unique_ptr<TagSource> openAsciiSource(int fd, bool readAhead = false);
 // Reads a binary DXF file held in memory (after its sentinel).
 std::unique_ptr<TagSource> openBinarySource(std::vector<char> data);
-
-// Reads ahead of the caller on a second thread, so that splitting lines and checking
-// numbers overlap with building the drawing.
-std::unique_ptr<TagSource> openReadAheadSource(std::unique_ptr<TagSource> inner);
 
 // The first bytes of a binary DXF file.
 inline constexpr std::string_view kBinarySentinel{"AutoCAD Binary DXF\r\n\x1a\0", 22};

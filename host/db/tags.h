@@ -40,6 +40,21 @@ public:
     void add(int code, std::string v) { tags.push_back({static_cast<std::int16_t>(code), std::move(v)}); }
 };
 
+// Packed form of one group: the code in one byte (codes 0-253) or the escape byte 254 and
+// two bytes; the value's length as a base-128 varint; the value's bytes.
+inline constexpr int kWideCode = 254;
+
+inline char* putCode(char* p, int code) {
+    if (code >= 0 && code < kWideCode) {
+        *p++ = static_cast<char>(code);
+        return p;
+    }
+    *p++ = static_cast<char>(kWideCode);
+    std::int16_t c = static_cast<std::int16_t>(code);
+    std::memcpy(p, &c, 2);
+    return p + 2;
+}
+
 // Packs and walks the arena form of a group list.
 void packTags(const std::vector<Tag>& tags, std::string& out);
 
@@ -48,9 +63,13 @@ public:
     PackedCursor(const char* p, std::size_t n) : p_(p), end_(p + n) {}
     bool next(TagRef& t) {
         if (p_ >= end_) return false;
-        std::int16_t code;
-        std::memcpy(&code, p_, 2);
-        p_ += 2;
+        int code = static_cast<unsigned char>(*p_++);
+        if (code == kWideCode) {
+            std::int16_t wide;
+            std::memcpy(&wide, p_, 2);
+            p_ += 2;
+            code = wide;
+        }
         std::uint32_t len = static_cast<unsigned char>(*p_++);
         if (len >= 0x80) {
             len &= 0x7F;
@@ -79,10 +98,7 @@ inline void appendPacked(std::string& out, int code, std::string_view v) {
     std::size_t need = at + v.size() + 8;
     if (need > out.capacity()) out.reserve(need * 2);
     out.resize(need);
-    char* p = out.data() + at;
-    std::int16_t c = static_cast<std::int16_t>(code);
-    std::memcpy(p, &c, 2);
-    p += 2;
+    char* p = putCode(out.data() + at, code);
     std::uint32_t len = static_cast<std::uint32_t>(v.size());
     while (len >= 0x80) {
         *p++ = static_cast<char>(0x80 | (len & 0x7F));
@@ -101,10 +117,7 @@ public:
     void append(int code, std::string_view v) {
         std::size_t need = size_ + v.size() + 8;
         if (need > cap_) grow(need);
-        char* p = buf_.get() + size_;
-        std::int16_t c = static_cast<std::int16_t>(code);
-        std::memcpy(p, &c, 2);
-        p += 2;
+        char* p = putCode(buf_.get() + size_, code);
         std::uint32_t len = static_cast<std::uint32_t>(v.size());
         while (len >= 0x80) {
             *p++ = static_cast<char>(0x80 | (len & 0x7F));
