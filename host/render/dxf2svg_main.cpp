@@ -1,4 +1,5 @@
 // kstv_render: renders a drawing file to SVG or PNG from the command line.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,11 +67,17 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
+    Clock::time_point t0 = Clock::now();
     AcDbDatabase db(false, true);
     if (db.readDwgFile(argv[1]) != Acad::eOk) {
         std::fprintf(stderr, "kstv_render: %s\n", db.lastErrorMessage().c_str());
         return 1;
     }
+    Clock::time_point t1 = Clock::now();
     RenderReport report;
     if (arxhostRenderDrawing(&db, argv[2], opt, &report) != Acad::eOk) {
         std::fprintf(stderr, "kstv_render: %s\n", report.message.c_str());
@@ -78,9 +85,10 @@ int main(int argc, char** argv) {
     }
     if (verbose) {
         const arxhost::render::View& v = report.view;
-        std::fprintf(stderr, "kstv_render: %zu entities; window %g,%g,%g,%g\n",
+        std::fprintf(stderr,
+                     "kstv_render: %zu entities; window %g,%g,%g,%g; read %.2f s, render %.2f s\n",
                      report.stats.entities, v.x0, v.y0, v.x0 + v.width / v.scale,
-                     v.y0 + v.height / v.scale);
+                     v.y0 + v.height / v.scale, seconds(t0, t1), seconds(t1, Clock::now()));
     }
     for (const auto& [kind, n] : report.stats.skippedKinds)
         std::fprintf(stderr, "kstv_render: not drawn: %zu %s\n", n, kind.c_str());

@@ -12,6 +12,9 @@ Groups Groups::of(AcDbObjectId id) {
     ads_name name;
     if (acdbGetAdsName(name, id) != Acad::eOk) return g;
     g.chain_.reset(acdbEntGet(name));
+    std::size_t n = 0;
+    for (const resbuf* rb = g.chain_.get(); rb; rb = rb->rbnext) ++n;
+    g.items_.reserve(n);
     for (const resbuf* rb = g.chain_.get(); rb; rb = rb->rbnext) {
         Group x;
         x.code = rb->restype;
