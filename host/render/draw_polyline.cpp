@@ -46,6 +46,12 @@ void drawBulgePolyline(const Ent& e, std::span<const PolyVertex> v, bool closed,
         return;
     }
     // A wide segment is a band around its centre line, its width changing along it.
+    // Straight segments meet in mitred corners, as a CAD program joins them.
+    struct Band {
+        std::vector<V3> left, right;  // edges from start to end
+        bool straight;
+    };
+    std::vector<Band> bands(segs);
     for (std::size_t i = 0; i < segs; ++i) {
         const PolyVertex& s = v[i];
         V3 q = v[(i + 1) % v.size()].p;
@@ -53,15 +59,44 @@ void drawBulgePolyline(const Ent& e, std::span<const PolyVertex> v, bool closed,
         appendBulge(center, s.p, q, s.bulge);
         center.push_back(q);
         std::size_t n = center.size();
-        std::vector<V3> ring(2 * n);
+        Band& b = bands[i];
+        b.straight = n == 2;
         for (std::size_t k = 0; k < n; ++k) {
             V3 d = k + 1 < n ? center[k + 1] - center[k] : center[k] - center[k - 1];
             double len = std::hypot(d.x, d.y);
             V3 left = len > 0 ? V3{-d.y / len, d.x / len, 0} : V3{};
             double w = s.startWidth + (s.endWidth - s.startWidth) * k / (n - 1.0);
-            ring[k] = center[k] + left * (w / 2);
-            ring[2 * n - 1 - k] = center[k] - left * (w / 2);
+            b.left.push_back(center[k] + left * (w / 2));
+            b.right.push_back(center[k] - left * (w / 2));
         }
+    }
+    auto meet = [](V3 a0, V3 a1, V3 b0, V3 b1, V3& at) {
+        V3 da = a1 - a0, db = b1 - b0;
+        double den = da.x * db.y - da.y * db.x;
+        if (std::abs(den) < 1e-12 * (da.length() * db.length() + 1e-300)) return false;
+        double t = ((b0.x - a0.x) * db.y - (b0.y - a0.y) * db.x) / den;
+        at = a0 + da * t;
+        return true;
+    };
+    std::size_t joints = closed ? segs : segs - 1;
+    for (std::size_t i = 0; i < joints; ++i) {
+        Band& a = bands[i];
+        Band& b = bands[(i + 1) % segs];
+        if (!a.straight || !b.straight || &a == &b) continue;
+        V3 corner = v[(i + 1) % v.size()].p;
+        double w = (a.left.back() - a.right.back()).length();
+        V3 l, r;
+        // A very sharp turn would throw the mitre far out: those keep their square ends.
+        if (meet(a.left[0], a.left[1], b.left[0], b.left[1], l) &&
+            meet(a.right[0], a.right[1], b.right[0], b.right[1], r) &&
+            (l - corner).length() < 2 * w && (r - corner).length() < 2 * w) {
+            a.left[1] = b.left[0] = l;
+            a.right[1] = b.right[0] = r;
+        }
+    }
+    for (const Band& b : bands) {
+        std::vector<V3> ring(b.left);
+        ring.insert(ring.end(), b.right.rbegin(), b.right.rend());
         e.polygon(ring, a);
     }
 }
