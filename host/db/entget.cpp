@@ -108,7 +108,13 @@ void appendGroups(ChainBuilder& out, Next&& next, const DbImpl* db, bool xdata) 
             case ValueKind::Int32: rb->resval.rlong = static_cast<std::int32_t>(parseInt(t.value)); break;
             case ValueKind::Int64: rb->resval.mnInt64 = parseInt(t.value); break;
             case ValueKind::Binary: setBinary(rb, t.value); break;
-            default: rb->resval.rstring = newString(t.value); break;
+            default: {
+                // A text only where a released chain frees one; a group code outside the
+                // DXF reference's table is handed out with its code and no value.
+                RbKind rk = acutRbKind(code);
+                if (rk == RbKind::Text || rk == RbKind::Handle) rb->resval.rstring = newString(t.value);
+                break;
+            }
         }
     }
 }
