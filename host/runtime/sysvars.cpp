@@ -260,8 +260,9 @@ int SysVars::get(std::string_view name, DocumentImpl* doc, RbPtr& value) const {
     if (kind == Kind::Point2 || kind == Kind::Point3) {
         std::string parts;
         for (int i = 0; i < (kind == Kind::Point2 ? 2 : 3); ++i) {
-            if (!doc->db().getHeaderText(info->name, v, i)) v = "0";
-            parts += (i ? "," : "") + v;
+            if (!doc->db().getHeaderText(info->name, v, i)) v.assign(1, '0');
+            if (i) parts += ',';
+            parts += v;
         }
         value = parse(kind, parts);
         return RTNORM;
