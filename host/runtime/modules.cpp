@@ -91,8 +91,8 @@ bool ModuleManager::load(const std::string& given) {
     m->name = fs::path(path).filename().string();
     m->handle = handle;
     m->entry = entry;
-    fs::path folder = fs::path(path).parent_path();
-    m->resources = arxhostRegisterResourceModule(path.c_str(), folder.string().c_str());
+    // The dialog toolkit finds the module's templates in NAME.res beside it.
+    m->resources = arxhostRegisterResourceModule(path.c_str(), nullptr);
     modules_.push_back(m);
     if (send(*m, AcRx::kInitAppMsg, m.get()) != AcRx::kRetOK) {
         session_.fail("Cannot load " + given + ": its initialisation failed");
