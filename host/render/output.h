@@ -31,6 +31,14 @@ TextMatrix textMatrix(const TextRun& run, const View& view);
 // dash; 0 draws a dot); empty for a continuous line or one too fine to show as dashed.
 std::vector<double> pixelDashes(const DisplayList& list, const Primitive& p, const View& view);
 
+// Pixel coordinates beyond this reach break cairo's fixed-point paths; the PNG writer clips
+// to a box this far around the picture.
+inline constexpr double kPixelReach = 1e5;
+// Clips a segment to the box; false when nothing of it is inside.
+bool clipSegment(Pt& a, Pt& b, double x0, double y0, double x1, double y1);
+// Clips a closed ring to the box (Sutherland-Hodgman).
+std::vector<Pt> clipRing(const std::vector<Pt>& ring, double x0, double y0, double x1, double y1);
+
 // Each writes the display list through `view`; false with `error` set when it cannot.
 bool writeSvg(const DisplayList& list, const View& view, Background bg,
               const TextMetrics& metrics, const std::string& path, std::string& error);

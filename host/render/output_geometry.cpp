@@ -37,6 +37,55 @@ std::optional<std::pair<Pt, Pt>> clipInfiniteLine(const DisplayList& list, const
     return std::make_pair(Pt{b.x + d.x * lo, b.y + d.y * lo}, Pt{b.x + d.x * hi, b.y + d.y * hi});
 }
 
+bool clipSegment(Pt& a, Pt& b, double x0, double y0, double x1, double y1) {
+    double lo = 0, hi = 1, dx = b.x - a.x, dy = b.y - a.y;
+    auto edge = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        double t = q / p;
+        if (p < 0) lo = std::max(lo, t);
+        else hi = std::min(hi, t);
+        return lo <= hi;
+    };
+    if (!edge(-dx, a.x - x0) || !edge(dx, x1 - a.x) || !edge(-dy, a.y - y0) ||
+        !edge(dy, y1 - a.y))
+        return false;
+    Pt s{a.x + dx * lo, a.y + dy * lo}, e{a.x + dx * hi, a.y + dy * hi};
+    a = s;
+    b = e;
+    return true;
+}
+
+std::vector<Pt> clipRing(const std::vector<Pt>& ring, double x0, double y0, double x1, double y1) {
+    std::vector<Pt> cur = ring, next;
+    // One pass per side of the box: keep what is inside, add the crossings.
+    for (int side = 0; side < 4 && !cur.empty(); ++side) {
+        auto inside = [&](Pt p) {
+            switch (side) {
+                case 0: return p.x >= x0;
+                case 1: return p.x <= x1;
+                case 2: return p.y >= y0;
+                default: return p.y <= y1;
+            }
+        };
+        auto cross = [&](Pt p, Pt q) {
+            double t = side == 0 ? (x0 - p.x) / (q.x - p.x)
+                     : side == 1 ? (x1 - p.x) / (q.x - p.x)
+                     : side == 2 ? (y0 - p.y) / (q.y - p.y)
+                                 : (y1 - p.y) / (q.y - p.y);
+            return Pt{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t};
+        };
+        next.clear();
+        for (std::size_t i = 0; i < cur.size(); ++i) {
+            Pt p = cur[i], q = cur[(i + 1) % cur.size()];
+            bool pin = inside(p), qin = inside(q);
+            if (pin) next.push_back(p);
+            if (pin != qin) next.push_back(cross(p, q));
+        }
+        cur.swap(next);
+    }
+    return cur;
+}
+
 bool mayShow(const DisplayList& list, const Primitive& p, const View& view) {
     if (p.kind == PrimitiveKind::InfiniteLine) return true;
     Extents e = list.bounds(p);

@@ -23,7 +23,36 @@ void setColor(cairo_t* cr, Rgb c) {
                          (c & 0xFF) / 255.0);
 }
 
+bool farOut(Pt p, const View& v) {
+    return !(p.x > -kPixelReach && p.y > -kPixelReach && p.x < v.width + kPixelReach &&
+             p.y < v.height + kPixelReach);
+}
+
+// A strip reaching far outside the picture, drawn segment by segment after clipping.
+void clippedLinePath(cairo_t* cr, const std::vector<Pt>& px, const View& v, bool closed) {
+    double x0 = -kPixelReach, y0 = -kPixelReach;
+    double x1 = v.width + kPixelReach, y1 = v.height + kPixelReach;
+    std::size_t n = closed ? px.size() : px.size() - 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        Pt a = px[i], b = px[(i + 1) % px.size()];
+        if (!clipSegment(a, b, x0, y0, x1, y1)) continue;
+        cairo_move_to(cr, a.x, a.y);
+        cairo_line_to(cr, b.x, b.y);
+    }
+}
+
 void linePath(cairo_t* cr, std::span<const Pt> pts, const View& v, bool closed) {
+    std::vector<Pt> px;
+    px.reserve(pts.size());
+    bool far = false;
+    for (Pt p : pts) {
+        px.push_back(v.toPixel(p));
+        far = far || farOut(px.back(), v);
+    }
+    if (far) {
+        clippedLinePath(cr, px, v, closed);
+        return;
+    }
     Pt q = v.toPixel(pts[0]);
     cairo_move_to(cr, q.x, q.y);
     if (pts.size() == 1) cairo_line_to(cr, q.x, q.y);
@@ -32,6 +61,30 @@ void linePath(cairo_t* cr, std::span<const Pt> pts, const View& v, bool closed) 
         cairo_line_to(cr, q.x, q.y);
     }
     if (closed) cairo_close_path(cr);
+}
+
+// An ellipse far larger than the picture: only the stretches of its coarse outline that
+// come near the picture are refined (to a quarter pixel) and drawn.
+void farEllipse(cairo_t* cr, Pt c, Pt u, Pt v, double t0, double t1, double reach,
+                const View& view) {
+    const int coarse = 4096;
+    double dt = (t1 - t0) / coarse;
+    double sag = reach * (1 - std::cos(dt / 2)) + 2;  // how far the chord strays from the arc
+    double fine = 2 * std::acos(std::max(-1.0, 1 - 0.25 / reach));
+    auto at = [&](double t) {
+        return Pt{c.x + u.x * std::cos(t) + v.x * std::sin(t),
+                  c.y + u.y * std::cos(t) + v.y * std::sin(t)};
+    };
+    for (int i = 0; i < coarse; ++i) {
+        double a = t0 + dt * i;
+        Pt p = at(a), q = at(a + dt);
+        if (std::max(p.x, q.x) < -sag || std::min(p.x, q.x) > view.width + sag ||
+            std::max(p.y, q.y) < -sag || std::min(p.y, q.y) > view.height + sag)
+            continue;
+        int n = static_cast<int>(std::min(1e5, std::ceil(dt / fine)));
+        std::vector<Pt> piece = flattenEllipse(c, u, v, a, a + dt, std::max(1, n));
+        clippedLinePath(cr, piece, view, false);
+    }
 }
 
 void paint(cairo_t* cr, const DisplayList& list, const Primitive& p, const View& view,
@@ -49,7 +102,13 @@ void paint(cairo_t* cr, const DisplayList& list, const Primitive& p, const View&
             std::uint32_t start = 0;
             for (std::uint32_t end : list.ringEnds(p)) {
                 if (end <= start || end > pts.size()) break;
-                linePath(cr, pts.subspan(start, end - start), view, true);
+                std::vector<Pt> ring;
+                for (Pt q : pts.subspan(start, end - start)) ring.push_back(view.toPixel(q));
+                ring = clipRing(ring, -kPixelReach, -kPixelReach, view.width + kPixelReach,
+                                view.height + kPixelReach);
+                for (std::size_t i = 0; i < ring.size(); ++i)
+                    (i ? cairo_line_to : cairo_move_to)(cr, ring[i].x, ring[i].y);
+                if (!ring.empty()) cairo_close_path(cr);
                 start = end;
             }
             cairo_fill_preserve(cr);
@@ -63,7 +122,10 @@ void paint(cairo_t* cr, const DisplayList& list, const Primitive& p, const View&
             Pt u{pts[1].x * view.scale, -pts[1].y * view.scale};
             Pt v{pts[2].x * view.scale, -pts[2].y * view.scale};
             double det = u.x * v.y - u.y * v.x;
-            if (std::abs(det) < 1e-6) {
+            double reach = std::hypot(u.x, u.y) + std::hypot(v.x, v.y);
+            if (farOut(c, view) || reach > kPixelReach) {
+                farEllipse(cr, c, u, v, t0, t1, reach, view);
+            } else if (std::abs(det) < 1e-6) {
                 // Seen edge-on: the arc is a line, which cairo cannot reach through a
                 // singular transform.
                 auto line = flattenEllipse(c, u, v, t0, t1, 16);
@@ -99,6 +161,7 @@ void paint(cairo_t* cr, const DisplayList& list, const Primitive& p, const View&
             const TextRun& r = list.text(p);
             TextMatrix t = textMatrix(r, view);
             if (t.capPixels < 0.5 || !(std::abs(t.a * t.d - t.b * t.c) > 1e-12)) break;
+            if (t.capPixels > kPixelReach || farOut({t.e, t.f}, view)) break;
             cairo_save(cr);
             cairo_matrix_t m;
             cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.e, t.f);

@@ -1,5 +1,7 @@
 // arxhostRenderDrawing: formats, views, errors with their messages, and every shared
 // sample drawing rendered without error.
+#include <cairo.h>
+#include <cstring>
 #include <gtest/gtest.h>
 
 
@@ -65,6 +67,48 @@ TEST(RenderDrawing, ExtentsFillThePictureAndAWindowIsShownEdgeToEdge) {
     EXPECT_NEAR(report.view.toPixel({0, 0}).x, 0, 1e-9);
     EXPECT_NEAR(report.view.toPixel({0, 0}).y, 100, 1e-9);
     EXPECT_NEAR(report.view.toPixel({5, 5}).x, 100, 1e-9);
+}
+
+// The 0xRRGGBB of one pixel of a PNG file.
+std::uint32_t pixelAt(const fs::path& png, int x, int y) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    std::uint32_t rgb = 0xDEADBEEF;
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && x < cairo_image_surface_get_width(s) &&
+        y < cairo_image_surface_get_height(s)) {
+        cairo_surface_flush(s);
+        const unsigned char* row =
+            cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+        std::uint32_t v;
+        std::memcpy(&v, row + 4 * x, 4);
+        rgb = v & 0xFFFFFF;
+    }
+    cairo_surface_destroy(s);
+    return rgb;
+}
+
+TEST(RenderDrawing, HugeGeometryStillShowsWhenZoomedIn) {
+    // A line and a circle millions of pixels long at this zoom, both passing the centre.
+    auto db = rendertest::drawingFromEntities(
+        "0\nLINE\n8\n0\n62\n1\n10\n-1000000\n20\n0\n11\n1000000\n21\n0\n"
+        "0\nCIRCLE\n8\n0\n62\n3\n10\n0\n20\n-500000\n40\n500000.5\n");
+    ASSERT_TRUE(db);
+    rendertest::ScratchDir dir;
+    RenderOptions opt;
+    opt.width = opt.height = 101;
+    opt.useWindow = true;
+    opt.windowMinX = -1;
+    opt.windowMinY = -1;
+    opt.windowMaxX = 1;
+    opt.windowMaxY = 1;
+    ASSERT_EQ(arxhostRenderDrawing(db.get(), (dir / "z.png").c_str(), opt), Acad::eOk);
+    EXPECT_EQ(pixelAt(dir / "z.png", 10, 50), 0xFF0000u);  // the line, y = 0
+    // The circle's top lies at y = 0.5: pixel row 50 - 0.5 * 50 = 25.
+    bool green = false;
+    for (int y = 23; y <= 27; ++y) {
+        std::uint32_t px = pixelAt(dir / "z.png", 50, y);
+        green = green || (((px >> 8) & 0xFF) > 0xA0 && (px >> 16) < 0x40);
+    }
+    EXPECT_TRUE(green);
 }
 
 TEST(RenderDrawing, BadRequestsFailWithTheirReason) {
