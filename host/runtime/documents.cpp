@@ -183,9 +183,17 @@ void DocManagerImpl::closeAll() {
     while (!docs_.empty()) close(docs_.back().get());
 }
 
+// A document closed while its LISP still runs is gone for everyone else already.
+int DocManagerImpl::documentCount() const {
+    int n = 0;
+    for (const auto& d : docs_) n += d->closing ? 0 : 1;
+    return n;
+}
+
 AcApDocumentIterator* DocManagerImpl::newAcApDocumentIterator() {
     std::vector<AcApDocument*> list;
-    for (const auto& d : docs_) list.push_back(&d->facade());
+    for (const auto& d : docs_)
+        if (!d->closing) list.push_back(&d->facade());
     return new Iterator(std::move(list));
 }
 

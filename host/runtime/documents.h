@@ -70,7 +70,7 @@ class DocManagerImpl : public AcApDocManager {
     explicit DocManagerImpl(SessionImpl& session) : session_(session) {}
     ~DocManagerImpl() override;
 
-    int documentCount() const override { return static_cast<int>(docs_.size()); }
+    int documentCount() const override;
     AcApDocumentIterator* newAcApDocumentIterator() override;
     AcApDocument* curDocument() const override;
     AcApDocument* mdiActiveDocument() const override;

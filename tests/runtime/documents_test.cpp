@@ -174,6 +174,15 @@ TEST_F(DocumentsTest, ClosingTheLastDocumentLeavesNoneToEvaluateIn) {
     EXPECT_EQ(eval("(+ 1 2)"), "3");
 }
 
+TEST_F(DocumentsTest, DocumentClosedByItsOwnLispGoesWhenTheLispEnds) {
+    ASSERT_TRUE(session->newDocument());
+    // The evaluation goes on in the closing document; nobody else sees it any more.
+    EXPECT_TRUE(session->evalLisp("(command \"CLOSE\") (setq n (length (list 1 2)))"));
+    EXPECT_EQ(docs->documentCount(), 1);
+    EXPECT_STREQ(docs->curDocument()->docTitle(), "Drawing1.dwg");
+    EXPECT_EQ(eval("n"), "nil");  // Drawing1 has its own globals
+}
+
 TEST_F(DocumentsTest, ZoomWindowIsKeptInTheActiveViewport) {
     std::string path = (dir / "z.dxf").string();
     ASSERT_TRUE(session->runLine("ZOOM W 0,0 20,10"));
