@@ -13,7 +13,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: kstv_render IN.dxf OUT.svg|OUT.png [--size WxH] [--light]\n"
-                 "                   [--window X0,Y0,X1,Y1] [--verbose]\n");
+                 "                   [--window X0,Y0,X1,Y1 | --current-view] [--verbose]\n");
     return 2;
 }
 
@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
             }
         } else if (std::strcmp(argv[i], "--verbose") == 0) {
             verbose = true;
+        } else if (std::strcmp(argv[i], "--current-view") == 0) {
+            opt.useCurrentView = true;
         } else if (std::strcmp(argv[i], "--light") == 0) {
             opt.background = arxhost::render::Background::Light;
         } else if (std::strcmp(argv[i], "--window") == 0 && i + 1 < argc) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "arxhost/db.h"
+#include "render/groups.h"
 #include "render/output.h"
 #include "render/text_metrics.h"
 #include "render/walker.h"
@@ -19,6 +21,24 @@ std::string lowerExtension(const std::string& path) {
     std::string ext = path.substr(dot + 1);
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext;
+}
+
+// The area the active viewport shows: centre (12, measured from the target point 17),
+// height (40) and aspect ratio (41). A twisted view (51) is shown untwisted.
+bool currentView(AcDbDatabase* db, Extents& area) {
+    AcDbViewportTable* table = nullptr;
+    if (db->getSymbolTable(table) != Acad::eOk || !table) return false;
+    AcDbObjectId id;
+    Acad::ErrorStatus es = table->getAt("*ACTIVE", id);
+    table->close();
+    if (es != Acad::eOk) return false;
+    Groups g = Groups::of(id);
+    V3 center = g.point(12) + g.point(17);
+    double h = g.real(40), aspect = g.real(41, 1);
+    if (!(h > 0) || !(aspect > 0) || !std::isfinite(h * aspect)) return false;
+    area = {center.x - h * aspect / 2, center.y - h / 2, center.x + h * aspect / 2,
+            center.y + h / 2};
+    return true;
 }
 
 Acad::ErrorStatus fail(RenderReport* report, Acad::ErrorStatus es, std::string message) {
@@ -58,9 +78,11 @@ Acad::ErrorStatus arxhostRenderDrawing(AcDbDatabase* db, const char* outPath,
     if (es != Acad::eOk) return fail(report, es, "cannot read the model space");
 
     Extents area = list.extents();
+    bool window = opt.useWindow;
     if (opt.useWindow) area = {opt.windowMinX, opt.windowMinY, opt.windowMaxX, opt.windowMaxY};
+    else if (opt.useCurrentView) window = currentView(db, area);
     View view = fitView(area, opt.width, opt.height);
-    if (opt.useWindow) {
+    if (window) {
         // A window is shown edge to edge, as asked.
         double dx = area.maxX - area.minX, dy = area.maxY - area.minY;
         view.scale = std::min(opt.width / dx, opt.height / dy);

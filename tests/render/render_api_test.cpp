@@ -111,6 +111,38 @@ TEST(RenderDrawing, HugeGeometryStillShowsWhenZoomedIn) {
     EXPECT_TRUE(green);
 }
 
+TEST(RenderDrawing, CurrentViewIsTheActiveViewportsWhenItHasOne) {
+    // Centre (1, 1) from target (10, 20), 4 high, twice as wide: x 7..15, y 19..23.
+    std::string vport =
+        "0\nTABLE\n2\nVPORT\n70\n1\n0\nVPORT\n100\nAcDbSymbolTableRecord\n"
+        "100\nAcDbViewportTableRecord\n2\n*ACTIVE\n70\n0\n12\n1\n22\n1\n17\n10\n27\n20\n"
+        "37\n0\n40\n4\n41\n2\n0\nENDTAB\n";
+    std::string line = "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n100\n";
+    rendertest::ScratchDir dir;
+    RenderOptions opt;
+    opt.width = 200;
+    opt.height = 100;
+    opt.useCurrentView = true;
+    RenderReport report;
+    auto withView = rendertest::drawingFromEntities(line, "", "", vport);
+    ASSERT_TRUE(withView);
+    ASSERT_EQ(arxhostRenderDrawing(withView.get(), (dir / "v.svg").c_str(), opt, &report),
+              Acad::eOk);
+    EXPECT_NEAR(report.view.x0, 7, 1e-9);
+    EXPECT_NEAR(report.view.y0, 19, 1e-9);
+    EXPECT_NEAR(report.view.scale, 25, 1e-9);
+
+    // A view of no height cannot be shown: the extents are.
+    std::string flat = vport;
+    flat.replace(flat.find("40\n4\n"), 5, "40\n0\n");
+    auto without = rendertest::drawingFromEntities(line, "", "", flat);
+    ASSERT_TRUE(without);
+    ASSERT_EQ(arxhostRenderDrawing(without.get(), (dir / "e.svg").c_str(), opt, &report),
+              Acad::eOk);
+    EXPECT_NEAR(report.view.toPixel({50, 50}).x, 100, 1e-9);  // the extents, centred
+    EXPECT_NEAR(report.view.scale, 0.96, 1e-9);
+}
+
 TEST(RenderDrawing, BadRequestsFailWithTheirReason) {
     auto db = square();
     ASSERT_TRUE(db);

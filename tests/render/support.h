@@ -27,10 +27,12 @@ private:
 
 // Reads a drawing file; fails the calling test (and returns null) when it cannot.
 std::unique_ptr<AcDbDatabase> readDrawing(const std::filesystem::path& file);
-// Reads a drawing given as the text of its ENTITIES section (and optional tables/blocks).
+// Reads a drawing given as the text of its ENTITIES section, with optional layer records,
+// block definitions and further TABLE sections.
 std::unique_ptr<AcDbDatabase> drawingFromEntities(const std::string& entities,
                                                   const std::string& layers = "",
-                                                  const std::string& blocks = "");
+                                                  const std::string& blocks = "",
+                                                  const std::string& tables = "");
 std::string readFile(const std::filesystem::path& file);
 
 // The display list of a drawing's model space.

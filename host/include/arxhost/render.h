@@ -157,6 +157,9 @@ struct RenderOptions {
     // Without a window the view shows the drawing's extents.
     bool useWindow = false;
     double windowMinX = 0, windowMinY = 0, windowMaxX = 0, windowMaxY = 0;
+    // The view the drawing was saved with (its active viewport), when it has one and no
+    // window is given; the extents otherwise.
+    bool useCurrentView = false;
 };
 
 struct RenderReport {
