@@ -37,16 +37,21 @@ std::span<const double> DisplayList::dashes(const Primitive& p) const {
 
 void DisplayList::addPolyline(Rgb c, std::span<const Pt> pts, bool closed, std::uint32_t dash) {
     if (pts.empty()) return;
-    prims_.push_back({PrimitiveKind::Polyline, closed, c, index32(pts_.size()),
-                      index32(pts.size()), 0, 0, dash});
+    prims_.push_back({PrimitiveKind::Polyline, closed, c, index32(pts_.size()), index32(pts.size()),
+                      0, 0, dash});
     pts_.insert(pts_.end(), pts.begin(), pts.end());
 }
 
 void DisplayList::addPolygon(Rgb c, std::span<const Pt> pts,
                              std::span<const std::uint32_t> ringSizes) {
     if (pts.empty() || ringSizes.empty()) return;
-    Primitive p{PrimitiveKind::Polygon, true, c, index32(pts_.size()), index32(pts.size()),
-                index32(rings_.size()), index32(ringSizes.size())};
+    Primitive p{PrimitiveKind::Polygon,
+                true,
+                c,
+                index32(pts_.size()),
+                index32(pts.size()),
+                index32(rings_.size()),
+                index32(ringSizes.size())};
     std::uint32_t end = 0;
     for (std::uint32_t n : ringSizes) {
         end += n;
@@ -78,8 +83,8 @@ void DisplayList::addInfiniteLine(Rgb c, Pt base, Pt dir, bool bothWays) {
 }
 
 void DisplayList::addText(Rgb c, TextRun run) {
-    prims_.push_back({PrimitiveKind::Text, false, c, index32(pts_.size()), 0,
-                      index32(texts_.size()), 0});
+    prims_.push_back(
+        {PrimitiveKind::Text, false, c, index32(pts_.size()), 0, index32(texts_.size()), 0});
     texts_.push_back(std::move(run));
 }
 

@@ -80,18 +80,33 @@ void drawMLeader(const Ent& e) {
             continue;
         }
         if (inLeader) {
-            if (x.code == 10) landing = x.point;
-            else if (x.code == 11) dogleg = x.point;
-            else if (x.code == 40) doglegLength = x.real;
+            if (x.code == 10)
+                landing = x.point;
+            else if (x.code == 11)
+                dogleg = x.point;
+            else if (x.code == 40)
+                doglegLength = x.real;
             continue;
         }
         switch (x.code) {
-            case 140: if (x.real > 0) arrow = x.real; break;
-            case 41: if (x.real > 0 && !haveText) textHeight = x.real; break;
-            case 304: text = std::string(x.text); haveText = true; break;
-            case 12: textAt = x.point; break;
-            case 13: if (x.point.length() > 0) textDir = x.point.normalized(); break;
-            default: break;
+            case 140:
+                if (x.real > 0) arrow = x.real;
+                break;
+            case 41:
+                if (x.real > 0 && !haveText) textHeight = x.real;
+                break;
+            case 304:
+                text = std::string(x.text);
+                haveText = true;
+                break;
+            case 12:
+                textAt = x.point;
+                break;
+            case 13:
+                if (x.point.length() > 0) textDir = x.point.normalized();
+                break;
+            default:
+                break;
         }
         if (x.code == 301) break;  // end of the context data
     }

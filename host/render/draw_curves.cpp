@@ -10,9 +10,7 @@ void drawLine(const Ent& e) {
     e.polyline(pts, false, e.m);
 }
 
-void drawPoint(const Ent& e) {
-    e.env.out.addDot(e.color, e.m.plan(e.g.point(10)));
-}
+void drawPoint(const Ent& e) { e.env.out.addDot(e.color, e.m.plan(e.g.point(10))); }
 
 void drawCircle(const Ent& e) {
     double r = std::abs(e.g.real(40));

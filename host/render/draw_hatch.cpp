@@ -13,7 +13,7 @@ using Ring = std::vector<V3>;
 
 // Walks the groups in order, taking the expected ones.
 class Cursor {
-public:
+  public:
     explicit Cursor(const std::vector<Group>& items) : items_(items) {}
     const Group* take(int code) {
         if (i_ < items_.size() && items_[i_].code == code) return &items_[i_++];
@@ -40,7 +40,7 @@ public:
     int peek() const { return atEnd() ? -1 : items_[i_].code; }
     void skip() { ++i_; }
 
-private:
+  private:
     const std::vector<Group>& items_;
     std::size_t i_ = 0;
 };
@@ -96,8 +96,9 @@ void readSplineEdge(Cursor& c, Ring& r) {
         c.take(12);
         c.take(13);
     }
-    std::vector<V3> pts = evaluateNurbs(static_cast<int>(degree), knots, ctrl, weights,
-                                        std::clamp<int>(static_cast<int>(ctrl.size()) * 12, 24, 4000));
+    std::vector<V3> pts =
+        evaluateNurbs(static_cast<int>(degree), knots, ctrl, weights,
+                      std::clamp<int>(static_cast<int>(ctrl.size()) * 12, 24, 4000));
     if (pts.empty()) pts = ctrl.empty() ? fit : ctrl;
     for (V3 p : pts) appendPoint(r, p);
 }
@@ -129,8 +130,11 @@ Ring readEdgePath(Cursor& c) {
                 appendArc(r, center, major, minor, s, e, ccw);
                 break;
             }
-            case 4: readSplineEdge(c, r); break;
-            default: return r;
+            case 4:
+                readSplineEdge(c, r);
+                break;
+            default:
+                return r;
         }
     }
     return r;
@@ -254,7 +258,7 @@ void drawPatternLine(const Ent& e, const Affine& a, const std::vector<Ring>& rin
             }
             // Dashes repeat from the line's origin.
             double start = std::floor(u0 / period) * period;
-            for (double at = start; at < u1 && budget > 0; ) {
+            for (double at = start; at < u1 && budget > 0;) {
                 for (double len : pl.dashes) {
                     double s = at, t = at + std::abs(len);
                     if (len >= 0 && t >= u0 && s <= u1) piece(std::max(s, u0), std::min(t, u1));
@@ -305,7 +309,7 @@ void drawHatch(const Ent& e) {
         return;
     }
     std::size_t budget = 100000;  // a denser pattern than this is not worth drawing
-    Ent plain = e;  // pattern lines ignore the hatch's linetype
+    Ent plain = e;                // pattern lines ignore the hatch's linetype
     plain.dash = 0;
     for (const PatternLine& pl : lines) drawPatternLine(plain, a, rings, pl, budget);
 }

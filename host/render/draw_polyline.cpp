@@ -30,8 +30,7 @@ void appendBulge(std::vector<V3>& out, V3 p, V3 q, double bulge) {
     }
 }
 
-void drawBulgePolyline(const Ent& e, std::span<const PolyVertex> v, bool closed,
-                       const Affine& a) {
+void drawBulgePolyline(const Ent& e, std::span<const PolyVertex> v, bool closed, const Affine& a) {
     if (v.empty()) return;
     std::size_t segs = closed ? v.size() : v.size() - 1;
     bool wide = false;
@@ -111,10 +110,17 @@ void drawLwPolyline(const Ent& e) {
             case 10:
                 v.push_back({{x.point.x, x.point.y, elevation}, 0, constant, constant});
                 break;
-            case 40: if (!v.empty()) v.back().startWidth = x.real; break;
-            case 41: if (!v.empty()) v.back().endWidth = x.real; break;
-            case 42: if (!v.empty()) v.back().bulge = x.real; break;
-            default: break;
+            case 40:
+                if (!v.empty()) v.back().startWidth = x.real;
+                break;
+            case 41:
+                if (!v.empty()) v.back().endWidth = x.real;
+                break;
+            case 42:
+                if (!v.empty()) v.back().bulge = x.real;
+                break;
+            default:
+                break;
         }
     }
     drawBulgePolyline(e, v, (g.integer(70) & 1) != 0, e.ocs());
@@ -135,10 +141,14 @@ std::vector<AcDbObjectId> vertexIds(AcDbObjectId id) {
     if (acdbOpenAcDbEntity(ent, id, AcDb::kForRead) != Acad::eOk) return ids;
     std::unique_ptr<AcDbEntity, Closer> open(ent);
     AcDbObjectIterator* it = nullptr;
-    if (auto* p = AcDb2dPolyline::cast(ent)) it = p->vertexIterator();
-    else if (auto* p3 = AcDb3dPolyline::cast(ent)) it = p3->vertexIterator();
-    else if (auto* pf = AcDbPolyFaceMesh::cast(ent)) it = pf->vertexIterator();
-    else if (auto* pm = AcDbPolygonMesh::cast(ent)) it = pm->vertexIterator();
+    if (auto* p = AcDb2dPolyline::cast(ent))
+        it = p->vertexIterator();
+    else if (auto* p3 = AcDb3dPolyline::cast(ent))
+        it = p3->vertexIterator();
+    else if (auto* pf = AcDbPolyFaceMesh::cast(ent))
+        it = pf->vertexIterator();
+    else if (auto* pm = AcDbPolygonMesh::cast(ent))
+        it = pm->vertexIterator();
     std::unique_ptr<AcDbObjectIterator> owned(it);
     for (; it && !it->done(); it->step()) ids.push_back(it->objectId());
     return ids;
@@ -184,7 +194,8 @@ void drawPolyface(const Ent& e, const std::vector<AcDbObjectId>& ids) {
             for (int k = 0; k < n; ++k) {
                 long a = idx[k], b = idx[(k + 1) % n];
                 if (a <= 0 || b == 0) continue;
-                auto ia = static_cast<std::size_t>(a - 1), ib = static_cast<std::size_t>(std::labs(b) - 1);
+                auto ia = static_cast<std::size_t>(a - 1),
+                     ib = static_cast<std::size_t>(std::labs(b) - 1);
                 if (ia >= verts.size() || ib >= verts.size()) continue;
                 V3 edge[2] = {verts[ia], verts[ib]};
                 e.polyline(edge, false, e.m);
@@ -212,7 +223,8 @@ void drawPolyline(const Ent& e) {
         if (vf & 16) continue;  // a spline frame's control point, not on the curve
         V3 p = g.point(10);
         if (!is3d) p.z = elevation;
-        v.push_back({p, is3d ? 0 : g.real(42), is3d ? 0 : g.real(40, w0), is3d ? 0 : g.real(41, w1)});
+        v.push_back(
+            {p, is3d ? 0 : g.real(42), is3d ? 0 : g.real(40, w0), is3d ? 0 : g.real(41, w1)});
     }
     if (flags & 16) {
         std::vector<V3> pts;

@@ -60,19 +60,28 @@ void drawSpline(const Ent& e) {
     for (const Group& x : e.g.items()) {
         if (x.code == 100 && x.text == "AcDbHelix") break;  // the helix's own groups follow
         switch (x.code) {
-            case 40: knots.push_back(x.real); break;
-            case 41: weights.push_back(x.real); break;
-            case 10: control.push_back(x.point); break;
-            case 11: fit.push_back(x.point); break;
-            default: break;
+            case 40:
+                knots.push_back(x.real);
+                break;
+            case 41:
+                weights.push_back(x.real);
+                break;
+            case 10:
+                control.push_back(x.point);
+                break;
+            case 11:
+                fit.push_back(x.point);
+                break;
+            default:
+                break;
         }
     }
     long degree = e.g.integer(71, 3);
     bool closed = (e.g.integer(70) & 1) != 0;
     if (!control.empty()) {
         int samples = static_cast<int>(std::clamp<std::size_t>(control.size() * 12, 24, 4000));
-        std::vector<V3> pts = evaluateNurbs(static_cast<int>(degree), knots, control, weights,
-                                            samples);
+        std::vector<V3> pts =
+            evaluateNurbs(static_cast<int>(degree), knots, control, weights, samples);
         if (!pts.empty()) {
             e.polyline(pts, false, e.m);
             return;

@@ -63,8 +63,10 @@ void drawText(const Ent& e) {
         double len = std::hypot(d.x, d.y);
         if (len > 1e-12) {
             rot = std::atan2(d.y, d.x);
-            if (hj == 3) h = len / (adv * wf);
-            else wf = len / (adv * h);
+            if (hj == 3)
+                h = len / (adv * wf);
+            else
+                wf = len / (adv * h);
             emitLine(e, a, text, p10, frame(rot, h, wf, g.real(51), gen & 2, gen & 4), 0, 0);
             return;
         }

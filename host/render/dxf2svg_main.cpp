@@ -33,7 +33,8 @@ bool parseSize(const char* s, int& w, int& h) {
 bool parseWindow(const char* s, RenderOptions& o) {
     double v[4];
     int n = 0;
-    if (std::sscanf(s, "%lf,%lf,%lf,%lf%n", &v[0], &v[1], &v[2], &v[3], &n) != 4 || s[n]) return false;
+    if (std::sscanf(s, "%lf,%lf,%lf,%lf%n", &v[0], &v[1], &v[2], &v[3], &n) != 4 || s[n])
+        return false;
     o.useWindow = true;
     o.windowMinX = v[0];
     o.windowMinY = v[1];
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
             if (!parseSize(argv[++i], opt.width, opt.height)) {
-                std::fprintf(stderr, "kstv_render: bad size '%s' (want WxH, 1 to 16384)\n", argv[i]);
+                std::fprintf(stderr, "kstv_render: bad size '%s' (want WxH, 1 to 16384)\n",
+                             argv[i]);
                 return 2;
             }
         } else if (std::strcmp(argv[i], "--verbose") == 0) {

@@ -68,7 +68,7 @@ struct Affine {
         Affine a;
         if (std::abs(n.x - 0) < 1e-12 && std::abs(n.y) < 1e-12 && n.z > 0) return a;
         V3 ax = (std::abs(n.x) < 1.0 / 64 && std::abs(n.y) < 1.0 / 64) ? V3{0, 1, 0}.cross(n)
-                                                                      : V3{0, 0, 1}.cross(n);
+                                                                       : V3{0, 0, 1}.cross(n);
         ax = ax.normalized();
         a.c[0] = ax;
         a.c[1] = n.cross(ax);

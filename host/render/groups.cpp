@@ -22,11 +22,18 @@ Groups Groups::of(AcDbObjectId id) {
             case RbKind::Real:
                 x.real = rb->resval.rreal;
                 x.integer = std::isfinite(x.real) && std::abs(x.real) < 1e15
-                                ? static_cast<long>(x.real) : 0;
+                                ? static_cast<long>(x.real)
+                                : 0;
                 break;
-            case RbKind::Short: x.integer = rb->resval.rint; break;
-            case RbKind::Long: x.integer = rb->resval.rlong; break;
-            case RbKind::Int64: x.integer = static_cast<long>(rb->resval.mnInt64); break;
+            case RbKind::Short:
+                x.integer = rb->resval.rint;
+                break;
+            case RbKind::Long:
+                x.integer = rb->resval.rlong;
+                break;
+            case RbKind::Int64:
+                x.integer = static_cast<long>(rb->resval.mnInt64);
+                break;
             case RbKind::Point:
                 x.point = {rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]};
                 break;
@@ -34,8 +41,11 @@ Groups Groups::of(AcDbObjectId id) {
             case RbKind::Handle:
                 if (rb->resval.rstring) x.text = rb->resval.rstring;
                 break;
-            case RbKind::Name: x.name = rb->resval.rlname[0]; break;
-            default: break;
+            case RbKind::Name:
+                x.name = rb->resval.rlname[0];
+                break;
+            default:
+                break;
         }
         if (x.integer != 0 && x.real == 0) x.real = static_cast<double>(x.integer);
         g.items_.push_back(x);

@@ -22,7 +22,7 @@ struct Group {
 };
 
 class Groups {
-public:
+  public:
     // The groups of an object; empty when it cannot be read.
     static Groups of(AcDbObjectId id);
 
@@ -40,7 +40,7 @@ public:
     // The extrusion (210), defaulting to +Z.
     V3 normal() const { return point(210, {0, 0, 1}); }
 
-private:
+  private:
     struct ChainDeleter {
         void operator()(resbuf* rb) const noexcept { acutRelRb(rb); }
     };

@@ -40,9 +40,9 @@ bool clipSegment(Pt& a, Pt& b, double x0, double y0, double x1, double y1);
 std::vector<Pt> clipRing(const std::vector<Pt>& ring, double x0, double y0, double x1, double y1);
 
 // Each writes the display list through `view`; false with `error` set when it cannot.
-bool writeSvg(const DisplayList& list, const View& view, Background bg,
-              const TextMetrics& metrics, const std::string& path, std::string& error);
-bool writePng(const DisplayList& list, const View& view, Background bg,
-              const TextMetrics& metrics, const std::string& path, std::string& error);
+bool writeSvg(const DisplayList& list, const View& view, Background bg, const TextMetrics& metrics,
+              const std::string& path, std::string& error);
+bool writePng(const DisplayList& list, const View& view, Background bg, const TextMetrics& metrics,
+              const std::string& path, std::string& error);
 
 }  // namespace arxhost::render

@@ -26,8 +26,10 @@ std::optional<std::pair<Pt, Pt>> clipInfiniteLine(const DisplayList& list, const
     auto clip = [&](double denom, double num) {
         if (std::abs(denom) < 1e-300) return num >= 0;
         double t = num / denom;
-        if (denom > 0) hi = std::min(hi, t);
-        else lo = std::max(lo, t);
+        if (denom > 0)
+            hi = std::min(hi, t);
+        else
+            lo = std::max(lo, t);
         return true;
     };
     double x0 = -1, y0 = -1, x1 = view.width + 1.0, y1 = view.height + 1.0;
@@ -42,12 +44,13 @@ bool clipSegment(Pt& a, Pt& b, double x0, double y0, double x1, double y1) {
     auto edge = [&](double p, double q) {
         if (p == 0) return q >= 0;
         double t = q / p;
-        if (p < 0) lo = std::max(lo, t);
-        else hi = std::min(hi, t);
+        if (p < 0)
+            lo = std::max(lo, t);
+        else
+            hi = std::min(hi, t);
         return lo <= hi;
     };
-    if (!edge(-dx, a.x - x0) || !edge(dx, x1 - a.x) || !edge(-dy, a.y - y0) ||
-        !edge(dy, y1 - a.y))
+    if (!edge(-dx, a.x - x0) || !edge(dx, x1 - a.x) || !edge(-dy, a.y - y0) || !edge(dy, y1 - a.y))
         return false;
     Pt s{a.x + dx * lo, a.y + dy * lo}, e{a.x + dx * hi, a.y + dy * hi};
     a = s;
@@ -61,17 +64,21 @@ std::vector<Pt> clipRing(const std::vector<Pt>& ring, double x0, double y0, doub
     for (int side = 0; side < 4 && !cur.empty(); ++side) {
         auto inside = [&](Pt p) {
             switch (side) {
-                case 0: return p.x >= x0;
-                case 1: return p.x <= x1;
-                case 2: return p.y >= y0;
-                default: return p.y <= y1;
+                case 0:
+                    return p.x >= x0;
+                case 1:
+                    return p.x <= x1;
+                case 2:
+                    return p.y >= y0;
+                default:
+                    return p.y <= y1;
             }
         };
         auto cross = [&](Pt p, Pt q) {
-            double t = side == 0 ? (x0 - p.x) / (q.x - p.x)
-                     : side == 1 ? (x1 - p.x) / (q.x - p.x)
-                     : side == 2 ? (y0 - p.y) / (q.y - p.y)
-                                 : (y1 - p.y) / (q.y - p.y);
+            double t = side == 0   ? (x0 - p.x) / (q.x - p.x)
+                       : side == 1 ? (x1 - p.x) / (q.x - p.x)
+                       : side == 2 ? (y0 - p.y) / (q.y - p.y)
+                                   : (y1 - p.y) / (q.y - p.y);
             return Pt{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t};
         };
         next.clear();

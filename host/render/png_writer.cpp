@@ -177,8 +177,8 @@ void paint(cairo_t* cr, const DisplayList& list, const Primitive& p, const View&
 
 }  // namespace
 
-bool writePng(const DisplayList& list, const View& view, Background bg,
-              const TextMetrics& metrics, const std::string& path, std::string& error) {
+bool writePng(const DisplayList& list, const View& view, Background bg, const TextMetrics& metrics,
+              const std::string& path, std::string& error) {
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, view.width, view.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {

@@ -60,8 +60,8 @@ Acad::ErrorStatus arxhostRenderDrawing(AcDbDatabase* db, const char* outPath,
     constexpr int kMaxSide = 16384;
     if (opt.width < 1 || opt.height < 1 || opt.width > kMaxSide || opt.height > kMaxSide)
         return fail(report, Acad::eInvalidInput,
-                    "picture size " + std::to_string(opt.width) + "x" +
-                        std::to_string(opt.height) + " is outside 1x1 to 16384x16384");
+                    "picture size " + std::to_string(opt.width) + "x" + std::to_string(opt.height) +
+                        " is outside 1x1 to 16384x16384");
     if (opt.useWindow) {
         bool finite = std::isfinite(opt.windowMinX) && std::isfinite(opt.windowMinY) &&
                       std::isfinite(opt.windowMaxX) && std::isfinite(opt.windowMaxY);
@@ -79,8 +79,10 @@ Acad::ErrorStatus arxhostRenderDrawing(AcDbDatabase* db, const char* outPath,
 
     Extents area = list.extents();
     bool window = opt.useWindow;
-    if (opt.useWindow) area = {opt.windowMinX, opt.windowMinY, opt.windowMaxX, opt.windowMaxY};
-    else if (opt.useCurrentView) window = currentView(db, area);
+    if (opt.useWindow)
+        area = {opt.windowMinX, opt.windowMinY, opt.windowMaxX, opt.windowMaxY};
+    else if (opt.useCurrentView)
+        window = currentView(db, area);
     View view = fitView(area, opt.width, opt.height);
     if (window) {
         // A window is shown edge to edge, as asked.

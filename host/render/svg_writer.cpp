@@ -13,7 +13,7 @@ namespace arxhost::render {
 namespace {
 
 class SvgOut {
-public:
+  public:
     void raw(std::string_view s) { buf_.append(s); }
     void num(double v, int decimals = 2) {
         if (!std::isfinite(v) || std::abs(v) > 1e12) v = 0;
@@ -39,17 +39,26 @@ public:
     void escaped(std::string_view s) {
         for (char c : s) {
             switch (c) {
-                case '&': buf_ += "&amp;"; break;
-                case '<': buf_ += "&lt;"; break;
-                case '>': buf_ += "&gt;"; break;
-                case '"': buf_ += "&quot;"; break;
-                default: buf_ += c;
+                case '&':
+                    buf_ += "&amp;";
+                    break;
+                case '<':
+                    buf_ += "&lt;";
+                    break;
+                case '>':
+                    buf_ += "&gt;";
+                    break;
+                case '"':
+                    buf_ += "&quot;";
+                    break;
+                default:
+                    buf_ += c;
             }
         }
     }
     std::string& buffer() { return buf_; }
 
-private:
+  private:
     std::string buf_;
 };
 
@@ -192,8 +201,8 @@ void primitive(SvgOut& o, const DisplayList& list, const Primitive& p, const Vie
             o.num(r.advance, 4);
             o.raw("\" lengthAdjust=\"spacingAndGlyphs\" transform=\"matrix(");
             char tmp[160];
-            std::snprintf(tmp, sizeof tmp, "%.4g %.4g %.4g %.4g %.2f %.2f", m.a, m.b, m.c, m.d,
-                          m.e, m.f);
+            std::snprintf(tmp, sizeof tmp, "%.4g %.4g %.4g %.4g %.2f %.2f", m.a, m.b, m.c, m.d, m.e,
+                          m.f);
             o.raw(tmp);
             o.raw(")\">");
             o.escaped(r.text);
@@ -211,8 +220,8 @@ struct FileCloser {
 
 }  // namespace
 
-bool writeSvg(const DisplayList& list, const View& view, Background bg,
-              const TextMetrics& metrics, const std::string& path, std::string& error) {
+bool writeSvg(const DisplayList& list, const View& view, Background bg, const TextMetrics& metrics,
+              const std::string& path, std::string& error) {
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
     if (!f) {
         error = "cannot write " + path + ": " + std::strerror(errno);
@@ -235,8 +244,8 @@ bool writeSvg(const DisplayList& list, const View& view, Background bg,
         if (!mayShow(list, p, view)) continue;
         primitive(o, list, p, view, bg, metrics);
         if (o.buffer().size() > (1u << 20)) {
-            ok = ok && std::fwrite(o.buffer().data(), 1, o.buffer().size(), f.get()) ==
-                           o.buffer().size();
+            ok = ok &&
+                 std::fwrite(o.buffer().data(), 1, o.buffer().size(), f.get()) == o.buffer().size();
             o.buffer().clear();
         }
     }

@@ -45,18 +45,28 @@ bool percentCode(std::string_view s, std::size_t& i, std::string& out) {
     if (i + 2 >= s.size() || s[i] != '%' || s[i + 1] != '%') return false;
     char c = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i + 2])));
     switch (c) {
-        case 'd': appendUtf8(out, 0x00B0); break;
-        case 'p': appendUtf8(out, 0x00B1); break;
-        case 'c': appendUtf8(out, 0x2300); break;
-        case '%': out += '%'; break;
+        case 'd':
+            appendUtf8(out, 0x00B0);
+            break;
+        case 'p':
+            appendUtf8(out, 0x00B1);
+            break;
+        case 'c':
+            appendUtf8(out, 0x2300);
+            break;
+        case '%':
+            out += '%';
+            break;
         case 'u':
         case 'o':
-        case 'k': break;
+        case 'k':
+            break;
         default: {
             std::size_t k = i + 2;
             while (k < s.size() && k < i + 5 && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
             if (k == i + 2) return false;
-            appendUtf8(out, std::strtoul(std::string(s.substr(i + 2, k - i - 2)).c_str(), nullptr, 10));
+            appendUtf8(out,
+                       std::strtoul(std::string(s.substr(i + 2, k - i - 2)).c_str(), nullptr, 10));
             i = k;
             return true;
         }
@@ -98,9 +108,12 @@ std::vector<std::string> mtextLines(std::string_view s) {
         if (c == '^' && i + 1 < s.size()) {
             // Caret codes: ^I tab, ^J line break, "^ " a caret.
             char n = s[i + 1];
-            if (n == 'J') lines.emplace_back();
-            else if (n == 'I') line += ' ';
-            else if (n == ' ') line += '^';
+            if (n == 'J')
+                lines.emplace_back();
+            else if (n == 'I')
+                line += ' ';
+            else if (n == ' ')
+                line += '^';
             else if (n != 'M') {
                 line += '^';
                 line += n;
@@ -119,12 +132,28 @@ std::vector<std::string> mtextLines(std::string_view s) {
         switch (code) {
             case 'P':
             case 'N':
-            case 'X': lines.emplace_back(); i += 2; break;
-            case '~': line += ' '; i += 2; break;
+            case 'X':
+                lines.emplace_back();
+                i += 2;
+                break;
+            case '~':
+                line += ' ';
+                i += 2;
+                break;
             case '\\':
             case '{':
-            case '}': line += code; i += 2; break;
-            case 'L': case 'l': case 'O': case 'o': case 'K': case 'k': i += 2; break;
+            case '}':
+                line += code;
+                i += 2;
+                break;
+            case 'L':
+            case 'l':
+            case 'O':
+            case 'o':
+            case 'K':
+            case 'k':
+                i += 2;
+                break;
             case 'S': {
                 // \Stop^bottom; \Stop/bottom; \Stop#bottom; - written top/bottom.
                 std::size_t end = skipTo(i + 2, ';');
@@ -134,11 +163,26 @@ std::vector<std::string> mtextLines(std::string_view s) {
                 i = end;
                 break;
             }
-            case 'A': case 'C': case 'c': case 'F': case 'f': case 'H': case 'h': case 'Q':
-            case 'q': case 'T': case 't': case 'W': case 'w': case 'p':
+            case 'A':
+            case 'C':
+            case 'c':
+            case 'F':
+            case 'f':
+            case 'H':
+            case 'h':
+            case 'Q':
+            case 'q':
+            case 'T':
+            case 't':
+            case 'W':
+            case 'w':
+            case 'p':
                 i = skipTo(i + 2, ';');
                 break;
-            default: line += code; i += 2; break;
+            default:
+                line += code;
+                i += 2;
+                break;
         }
     }
     return lines;

@@ -10,7 +10,7 @@ namespace arxhost::render {
 inline constexpr const char* kFontFamily = "DejaVu Sans";
 
 class TextMetrics {
-public:
+  public:
     TextMetrics();
     ~TextMetrics();
     TextMetrics(const TextMetrics&) = delete;
@@ -21,7 +21,7 @@ public:
     // The font size (em) that gives a cap height of one.
     double emPerCapHeight() const { return emPerCap_; }
 
-private:
+  private:
     struct Cairo;
     std::unique_ptr<Cairo> cairo_;
     double emPerCap_ = 1.0 / 0.729;

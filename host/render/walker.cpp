@@ -76,32 +76,19 @@ using Handler = void (*)(const Ent&);
 
 const std::unordered_map<std::string_view, Handler>& handlers() {
     static const std::unordered_map<std::string_view, Handler> table = {
-        {"LINE", drawLine},
-        {"POINT", drawPoint},
-        {"CIRCLE", drawCircle},
-        {"ARC", drawArc},
-        {"ELLIPSE", drawEllipse},
-        {"SPLINE", drawSpline},
-        {"HELIX", drawSpline},
-        {"RAY", drawRay},
-        {"XLINE", drawRay},
-        {"LWPOLYLINE", drawLwPolyline},
-        {"POLYLINE", drawPolyline},
-        {"SOLID", drawSolid},
-        {"TRACE", drawSolid},
-        {"3DFACE", draw3dFace},
-        {"MESH", drawMesh},
-        {"TEXT", drawText},
-        {"ATTRIB", drawText},
-        {"ATTDEF", drawText},
-        {"MTEXT", drawMText},
-        {"TOLERANCE", drawTolerance},
-        {"HATCH", drawHatch},
-        {"LEADER", drawLeader},
-        {"MLINE", drawMLine},
-        {"IMAGE", drawImageFrame},
-        {"WIPEOUT", drawImageFrame},
-        {"MULTILEADER", drawMLeader},
+        {"LINE", drawLine},          {"POINT", drawPoint},
+        {"CIRCLE", drawCircle},      {"ARC", drawArc},
+        {"ELLIPSE", drawEllipse},    {"SPLINE", drawSpline},
+        {"HELIX", drawSpline},       {"RAY", drawRay},
+        {"XLINE", drawRay},          {"LWPOLYLINE", drawLwPolyline},
+        {"POLYLINE", drawPolyline},  {"SOLID", drawSolid},
+        {"TRACE", drawSolid},        {"3DFACE", draw3dFace},
+        {"MESH", drawMesh},          {"TEXT", drawText},
+        {"ATTRIB", drawText},        {"ATTDEF", drawText},
+        {"MTEXT", drawMText},        {"TOLERANCE", drawTolerance},
+        {"HATCH", drawHatch},        {"LEADER", drawLeader},
+        {"MLINE", drawMLine},        {"IMAGE", drawImageFrame},
+        {"WIPEOUT", drawImageFrame}, {"MULTILEADER", drawMLeader},
         {"MLEADER", drawMLeader},
     };
     return table;
@@ -114,14 +101,14 @@ bool silentKind(std::string_view type) {
 }
 
 class SymbolIterator {
-public:
+  public:
     explicit SymbolIterator(AcDbSymbolTable* table) {
         if (table && table->newIterator(raw_) != Acad::eOk) raw_ = nullptr;
         it_.reset(raw_);
     }
     AcDbSymbolTableIterator* get() const { return it_.get(); }
 
-private:
+  private:
     AcDbSymbolTableIterator* raw_ = nullptr;
     std::unique_ptr<AcDbSymbolTableIterator> it_;
 };
@@ -291,10 +278,14 @@ void Walker::drawEntity(AcDbObjectId id, const Affine& m, const Parent& parent, 
 
     Rgb color;
     long aci = g.integer(62, 256);
-    if (const Group* t = g.find(420)) color = static_cast<Rgb>(t->integer) & 0xFFFFFF;
-    else if (aci == 0) color = parent.color;
-    else if (aci >= 1 && aci <= 255) color = aciColor(aci);
-    else color = lay.color;
+    if (const Group* t = g.find(420))
+        color = static_cast<Rgb>(t->integer) & 0xFFFFFF;
+    else if (aci == 0)
+        color = parent.color;
+    else if (aci >= 1 && aci <= 255)
+        color = aciColor(aci);
+    else
+        color = lay.color;
 
     Ent e{env_, g, id, m, color, effective, depth, {}, 1, 0};
     e.linetype = upperAscii(g.text(6, "BYLAYER"));
@@ -338,13 +329,13 @@ void Walker::drawInsert(const Ent& e) {
         long rows = std::clamp(g.integer(71, 1), 1L, 100000L);
         double colStep = g.real(44), rowStep = g.real(45);
         Affine place = e.ocs().then(Affine::translation(ins)).then(Affine::rotationZ(rot));
-        Affine local = Affine::scaling(sx, sy, sz).then(
-            Affine::translation({-base.x, -base.y, -base.z}));
+        Affine local =
+            Affine::scaling(sx, sy, sz).then(Affine::translation({-base.x, -base.y, -base.z}));
         // Parts on layer 0 take the reference's layer, so they hide with it when it is off.
         for (long r = 0; r < rows && budgetLeft(); ++r)
             for (long c = 0; c < cols && budgetLeft(); ++c) {
-                Affine m = place.then(Affine::translation({c * colStep, r * rowStep, 0}))
-                               .then(local);
+                Affine m =
+                    place.then(Affine::translation({c * colStep, r * rowStep, 0})).then(local);
                 walkBlock(block, m, Parent{e.color, e.layer, e.linetype, e.linetypeScale},
                           e.depth + 1);
             }

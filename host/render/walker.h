@@ -34,10 +34,10 @@ struct Env {
 
 // What the parts of a block take from the reference that draws them.
 struct Parent {
-    Rgb color = kForeground;    // for parts coloured ByBlock
-    std::string layer = "0";    // for parts on layer 0 (upper case)
-    std::string linetype;       // for parts with linetype ByBlock (upper case)
-    double linetypeScale = 1;   // the reference's own linetype scale
+    Rgb color = kForeground;   // for parts coloured ByBlock
+    std::string layer = "0";   // for parts on layer 0 (upper case)
+    std::string linetype;      // for parts with linetype ByBlock (upper case)
+    double linetypeScale = 1;  // the reference's own linetype scale
 };
 
 // One entity being drawn: its groups, where its coordinates go, and its resolved colour.
@@ -45,13 +45,13 @@ struct Ent {
     Env& env;
     const Groups& g;
     AcDbObjectId id;
-    Affine m;          // block transforms above the entity (identity in the model space)
-    Rgb color;         // the entity's own colour, resolved
-    std::string layer; // effective layer (layer 0 inside a block takes the reference's)
-    int depth;         // 0 for model-space entities
-    std::string linetype;     // resolved linetype name, upper case
-    double linetypeScale = 1; // the entity's own scale (group 48)
-    std::uint32_t dash = 0;   // dash pattern of its lines in the display list
+    Affine m;                  // block transforms above the entity (identity in the model space)
+    Rgb color;                 // the entity's own colour, resolved
+    std::string layer;         // effective layer (layer 0 inside a block takes the reference's)
+    int depth;                 // 0 for model-space entities
+    std::string linetype;      // resolved linetype name, upper case
+    double linetypeScale = 1;  // the entity's own scale (group 48)
+    std::uint32_t dash = 0;    // dash pattern of its lines in the display list
 
     // Object coordinates of the entity (its 210 group) to the drawing.
     Affine ocs() const { return m.then(Affine::ocs(g.normal())); }
@@ -93,8 +93,7 @@ struct PolyVertex {
     double bulge = 0, startWidth = 0, endWidth = 0;
 };
 // Draws a (light or old-style 2D) polyline: arcs for bulges, filled bands for widths.
-void drawBulgePolyline(const Ent& e, std::span<const PolyVertex> v, bool closed,
-                       const Affine& a);
+void drawBulgePolyline(const Ent& e, std::span<const PolyVertex> v, bool closed, const Affine& a);
 // Points along a bulged segment from p to q, p included, q excluded.
 void appendBulge(std::vector<V3>& out, V3 p, V3 q, double bulge);
 
@@ -105,9 +104,9 @@ std::vector<V3> evaluateNurbs(int degree, std::span<const double> knots,
 
 // The walk itself: colours and layers, block references, the handler table.
 class Walker {
-public:
-    Walker(AcDbDatabase* db, DisplayList& out, const TextMetrics& metrics,
-           const WalkOptions& opt, WalkStats& stats);
+  public:
+    Walker(AcDbDatabase* db, DisplayList& out, const TextMetrics& metrics, const WalkOptions& opt,
+           WalkStats& stats);
     Acad::ErrorStatus run();
     // Draws the entities of a block under transform `m`.
     void walkBlock(AcDbObjectId block, const Affine& m, const Parent& parent, int depth);
@@ -115,7 +114,7 @@ public:
     AcGePoint3d blockOrigin(AcDbObjectId block) const;
     bool budgetLeft() const;
 
-private:
+  private:
     struct Layer {
         Rgb color = kForeground;
         bool off = false, frozen = false;
@@ -135,7 +134,7 @@ private:
     Env env_;
     const WalkOptions& opt_;
     WalkStats& stats_;
-    std::unordered_map<std::string, Layer> layers_;    // by upper-case name
+    std::unordered_map<std::string, Layer> layers_;  // by upper-case name
     std::unordered_map<std::string, AcDbObjectId> blocks_;
     std::unordered_map<std::string, std::vector<double>> linetypes_;
     std::map<std::pair<std::string, double>, std::uint32_t> dashIds_;

@@ -8,8 +8,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <fstream>
+#include <vector>
 
 #include "support.h"
 
@@ -91,7 +91,8 @@ int channelDistance(std::uint32_t a, std::uint32_t b) {
 
 // Differing pixels in red over a dimmed copy of the golden.
 void writeDiff(const Picture& golden, const Picture& actual, const fs::path& file) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, golden.width, golden.height);
+    cairo_surface_t* s =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, golden.width, golden.height);
     cairo_surface_flush(s);
     unsigned char* data = cairo_image_surface_get_data(s);
     int stride = cairo_image_surface_get_stride(s);

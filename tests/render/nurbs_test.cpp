@@ -15,8 +15,8 @@ TEST(Nurbs, DegreeOneFollowsTheControlPolygon) {
     std::vector<double> knots = {0, 0, 1, 2, 2};
     auto pts = evaluateNurbs(1, knots, ctrl, {}, 5);
     ASSERT_EQ(pts.size(), 5u);
-    EXPECT_DOUBLE_EQ(pts[1].x, 1);   // halfway along the first leg
-    EXPECT_DOUBLE_EQ(pts[2].x, 2);   // the corner
+    EXPECT_DOUBLE_EQ(pts[1].x, 1);  // halfway along the first leg
+    EXPECT_DOUBLE_EQ(pts[2].x, 2);  // the corner
     EXPECT_DOUBLE_EQ(pts[3].y, 1);
     EXPECT_DOUBLE_EQ(pts[4].y, 2);
 }
@@ -43,9 +43,9 @@ TEST(Nurbs, DamagedDataGivesNoPoints) {
         int degree;
         std::vector<double> knots;
     } cases[] = {
-        {2, {0, 0, 0, 1, 1}},           // one knot short
-        {2, {0, 0, 1, 0.5, 1, 1}},      // decreasing
-        {2, {0, 0, 0, 0, 0, 0}},        // no span
+        {2, {0, 0, 0, 1, 1}},              // one knot short
+        {2, {0, 0, 1, 0.5, 1, 1}},         // decreasing
+        {2, {0, 0, 0, 0, 0, 0}},           // no span
         {5, {0, 0, 0, 0, 0, 0, 1, 1, 1}},  // degree above the control points
         {0, {0, 1, 2}},
         {2, {0, 0, 0, NAN, 1, 1}},

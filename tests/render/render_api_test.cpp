@@ -1,9 +1,9 @@
 // arxhostRenderDrawing: formats, views, errors with their messages, and every shared
 // sample drawing rendered without error.
 #include <cairo.h>
-#include <cstring>
 #include <gtest/gtest.h>
 
+#include <cstring>
 
 #include "support.h"
 
@@ -162,18 +162,25 @@ TEST(RenderDrawing, BadRequestsFailWithTheirReason) {
     } cases[] = {
         {nullptr, svg, {}, Acad::eNullObjectPointer, "no drawing to render"},
         {db.get(), "", {}, Acad::eInvalidInput, "no output file named"},
-        {db.get(), (dir / "x.pdf").string(), {}, Acad::eInvalidInput,
+        {db.get(),
+         (dir / "x.pdf").string(),
+         {},
+         Acad::eInvalidInput,
          "cannot tell the picture format of " + (dir / "x.pdf").string() +
              ": name it .svg or .png"},
-        {db.get(), (dir / "svg").string(), {}, Acad::eInvalidInput,
-         "cannot tell the picture format of " + (dir / "svg").string() +
-             ": name it .svg or .png"},
+        {db.get(),
+         (dir / "svg").string(),
+         {},
+         Acad::eInvalidInput,
+         "cannot tell the picture format of " + (dir / "svg").string() + ": name it .svg or .png"},
         {db.get(), svg, bigSize, Acad::eInvalidInput,
          "picture size 20000x768 is outside 1x1 to 16384x16384"},
         {db.get(), svg, noArea, Acad::eInvalidInput, "the view window has no area"},
-        {db.get(), (dir / "missing" / "x.svg").string(), {}, Acad::eFileAccessErr,
-         "cannot write " + (dir / "missing" / "x.svg").string() +
-             ": No such file or directory"},
+        {db.get(),
+         (dir / "missing" / "x.svg").string(),
+         {},
+         Acad::eFileAccessErr,
+         "cannot write " + (dir / "missing" / "x.svg").string() + ": No such file or directory"},
     };
     for (const Case& c : cases) {
         RenderReport report;

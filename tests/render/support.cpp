@@ -35,9 +35,11 @@ std::unique_ptr<AcDbDatabase> drawingFromEntities(const std::string& entities,
                                                   const std::string& blocks,
                                                   const std::string& tables) {
     std::string text = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n";
-    text += "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n"
-            "0\nLAYER\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\n0\n70\n0\n62\n7\n"
-            "6\nCONTINUOUS\n" + layers + "0\nENDTAB\n" + tables + "0\nENDSEC\n";
+    text +=
+        "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n"
+        "0\nLAYER\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\n0\n70\n0\n62\n7\n"
+        "6\nCONTINUOUS\n" +
+        layers + "0\nENDTAB\n" + tables + "0\nENDSEC\n";
     text += "0\nSECTION\n2\nBLOCKS\n" + blocks + "0\nENDSEC\n";
     text += "0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n0\nEOF\n";
     ScratchDir dir;

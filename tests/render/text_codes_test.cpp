@@ -1,8 +1,9 @@
 // Control codes of single-line text and formatting codes of multiline text.
 #include "render/text_codes.h"
-#include "render/text_metrics.h"
 
 #include <gtest/gtest.h>
+
+#include "render/text_metrics.h"
 
 namespace {
 
@@ -15,15 +16,19 @@ TEST(TextCodes, SingleLineCodesBecomeWhatTheyShow) {
         const char* out;
     } cases[] = {
         {"45%%d", "45\xC2\xB0"},
-        {"%%p0.5", "\xC2\xB1" "0.5"},
-        {"%%C20", "\xE2\x8C\x80" "20"},
+        {"%%p0.5",
+         "\xC2\xB1"
+         "0.5"},
+        {"%%C20",
+         "\xE2\x8C\x80"
+         "20"},
         {"%%uunder%%u and %%oover", "under and over"},
         {"100%%%", "100%"},
         {"%%065BC", "ABC"},
         {"\\U+00C4pfel", "\xC3\x84pfel"},
-        {"50%", "50%"},             // a lone percent sign stays
-        {"%%", "%%"},               // cut short: kept as written
-        {"\\U+12", "\\U+12"},       // too few hex digits: kept
+        {"50%", "50%"},        // a lone percent sign stays
+        {"%%", "%%"},          // cut short: kept as written
+        {"\\U+12", "\\U+12"},  // too few hex digits: kept
         {"%%z", "%%z"},
     };
     for (const Case& c : cases) EXPECT_EQ(decodeTextCodes(c.in), c.out) << c.in;
@@ -63,10 +68,12 @@ TEST(TextCodes, MalformedUtf8IsReplacedSoPicturesStayValid) {
     } cases[] = {
         {"plain", "plain"},
         {"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x99\x82", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x99\x82"},
-        {"a\xFF" "b", "a?b"},
-        {"\xC3", "?"},                   // cut short
-        {"\xC0\xAF", "??"},              // overlong
-        {"\xED\xA0\x80", "???"},         // a surrogate
+        {"a\xFF"
+         "b",
+         "a?b"},
+        {"\xC3", "?"},                    // cut short
+        {"\xC0\xAF", "??"},               // overlong
+        {"\xED\xA0\x80", "???"},          // a surrogate
         {"tab\tbell\x07", "tab\tbell "},  // control characters become spaces
     };
     for (const Case& c : cases) EXPECT_EQ(sanitizeUtf8(c.in), c.out) << c.in;

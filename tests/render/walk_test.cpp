@@ -20,17 +20,32 @@ std::string ent(const Groups& groups) {
     return s;
 }
 std::string layer(const std::string& name, int color, int flags) {
-    return ent({{0, "LAYER"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLayerTableRecord"},
-                {2, name}, {70, std::to_string(flags)}, {62, std::to_string(color)},
+    return ent({{0, "LAYER"},
+                {100, "AcDbSymbolTableRecord"},
+                {100, "AcDbLayerTableRecord"},
+                {2, name},
+                {70, std::to_string(flags)},
+                {62, std::to_string(color)},
                 {6, "CONTINUOUS"}});
 }
 std::string line(const std::string& lay, int color, double x0, double y0, double x1, double y1) {
-    return ent({{0, "LINE"}, {8, lay}, {62, std::to_string(color)}, {10, std::to_string(x0)},
-                {20, std::to_string(y0)}, {11, std::to_string(x1)}, {21, std::to_string(y1)}});
+    return ent({{0, "LINE"},
+                {8, lay},
+                {62, std::to_string(color)},
+                {10, std::to_string(x0)},
+                {20, std::to_string(y0)},
+                {11, std::to_string(x1)},
+                {21, std::to_string(y1)}});
 }
 std::string block(const std::string& name, double bx, double by, const std::string& body) {
-    return ent({{0, "BLOCK"}, {8, "0"}, {2, name}, {70, "0"}, {10, std::to_string(bx)},
-                {20, std::to_string(by)}, {30, "0"}, {3, name}}) +
+    return ent({{0, "BLOCK"},
+                {8, "0"},
+                {2, name},
+                {70, "0"},
+                {10, std::to_string(bx)},
+                {20, std::to_string(by)},
+                {30, "0"},
+                {3, name}}) +
            body + ent({{0, "ENDBLK"}, {8, "0"}});
 }
 std::string insert(const std::string& name, const std::string& lay, int color, Groups more = {}) {
@@ -50,8 +65,8 @@ std::vector<Rgb> colorsOf(const DisplayList& list) {
 
 constexpr Rgb kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00;
 
-const std::string kLayers = layer("RED", 1, 0) + layer("BLUE", 5, 0) + layer("OFF", -5, 0) +
-                            layer("FROZEN", 5, 1);
+const std::string kLayers =
+    layer("RED", 1, 0) + layer("BLUE", 5, 0) + layer("OFF", -5, 0) + layer("FROZEN", 5, 1);
 
 TEST(Walk, ModelSpaceColoursAndLayers) {
     struct Case {
@@ -78,8 +93,8 @@ TEST(Walk, ModelSpaceColoursAndLayers) {
 
 TEST(Walk, BlockPartsTakeTheReferencesColourAndLayer) {
     // Parts: ByBlock on layer 0, ByLayer on layer 0, ByLayer on RED.
-    std::string parts = line("0", 0, 0, 0, 1, 0) + line("0", 256, 0, 1, 1, 1) +
-                        line("RED", 256, 0, 2, 1, 2);
+    std::string parts =
+        line("0", 0, 0, 0, 1, 0) + line("0", 256, 0, 1, 1, 1) + line("RED", 256, 0, 2, 1, 2);
     std::string blocks = block("B", 0, 0, parts);
     struct Case {
         const char* what;
@@ -112,8 +127,7 @@ TEST(Walk, NestedByBlockReachesThroughByBlockReferences) {
 TEST(Walk, ReferenceTransformScalesTurnsAndMovesAboutTheBasePoint) {
     std::string blocks = block("B", 1, 1, line("0", 7, 0, 0, 1, 0));
     auto db = rendertest::drawingFromEntities(
-        insert("B", "0", 7,
-               {{10, "10"}, {20, "10"}, {41, "2"}, {42, "2"}, {43, "1"}, {50, "90"}}),
+        insert("B", "0", 7, {{10, "10"}, {20, "10"}, {41, "2"}, {42, "2"}, {43, "1"}, {50, "90"}}),
         "", blocks);
     ASSERT_TRUE(db);
     DisplayList list = rendertest::walk(db.get());
@@ -133,7 +147,8 @@ TEST(Walk, ArrayReferenceRepeatsInRowsAndColumns) {
     ASSERT_TRUE(db);
     DisplayList list = rendertest::walk(db.get());
     std::set<std::pair<double, double>> starts;
-    for (const Primitive& p : list.primitives()) starts.insert({list.points(p)[0].x, list.points(p)[0].y});
+    for (const Primitive& p : list.primitives())
+        starts.insert({list.points(p)[0].x, list.points(p)[0].y});
     std::set<std::pair<double, double>> expected = {{0, 0}, {5, 0}, {10, 0},
                                                     {0, 7}, {5, 7}, {10, 7}};
     EXPECT_EQ(starts, expected);
@@ -147,9 +162,15 @@ TEST(Walk, SelfReferencingBlockIsDrawnOnce) {
 }
 
 TEST(Walk, DownwardExtrusionMirrorsObjectCoordinates) {
-    auto db = rendertest::drawingFromEntities(
-        ent({{0, "CIRCLE"}, {8, "0"}, {10, "5"}, {20, "2"}, {30, "0"}, {40, "1"},
-             {210, "0"}, {220, "0"}, {230, "-1"}}));
+    auto db = rendertest::drawingFromEntities(ent({{0, "CIRCLE"},
+                                                   {8, "0"},
+                                                   {10, "5"},
+                                                   {20, "2"},
+                                                   {30, "0"},
+                                                   {40, "1"},
+                                                   {210, "0"},
+                                                   {220, "0"},
+                                                   {230, "-1"}}));
     ASSERT_TRUE(db);
     DisplayList list = rendertest::walk(db.get());
     ASSERT_EQ(list.primitives().size(), 1u);
@@ -161,17 +182,60 @@ TEST(Walk, DownwardExtrusionMirrorsObjectCoordinates) {
 }
 
 std::string squareHatch(bool solid, const std::string& pattern) {
-    Groups g = {{0, "HATCH"}, {8, "0"}, {100, "AcDbEntity"}, {100, "AcDbHatch"}, {10, "0"},
-                {20, "0"}, {30, "0"}, {210, "0"}, {220, "0"}, {230, "1"},
-                {2, solid ? "SOLID" : "USER"}, {70, solid ? "1" : "0"}, {71, "0"}, {91, "2"},
+    Groups g = {{0, "HATCH"},
+                {8, "0"},
+                {100, "AcDbEntity"},
+                {100, "AcDbHatch"},
+                {10, "0"},
+                {20, "0"},
+                {30, "0"},
+                {210, "0"},
+                {220, "0"},
+                {230, "1"},
+                {2, solid ? "SOLID" : "USER"},
+                {70, solid ? "1" : "0"},
+                {71, "0"},
+                {91, "2"},
                 // Outer square 0..10 as a polyline path.
-                {92, "3"}, {72, "0"}, {73, "1"}, {93, "4"}, {10, "0"}, {20, "0"}, {10, "10"},
-                {20, "0"}, {10, "10"}, {20, "10"}, {10, "0"}, {20, "10"}, {97, "0"},
+                {92, "3"},
+                {72, "0"},
+                {73, "1"},
+                {93, "4"},
+                {10, "0"},
+                {20, "0"},
+                {10, "10"},
+                {20, "0"},
+                {10, "10"},
+                {20, "10"},
+                {10, "0"},
+                {20, "10"},
+                {97, "0"},
                 // Inner square 4..6 as line edges.
-                {92, "16"}, {93, "4"}, {72, "1"}, {10, "4"}, {20, "4"}, {11, "6"}, {21, "4"},
-                {72, "1"}, {10, "6"}, {20, "4"}, {11, "6"}, {21, "6"}, {72, "1"}, {10, "6"},
-                {20, "6"}, {11, "4"}, {21, "6"}, {72, "1"}, {10, "4"}, {20, "6"}, {11, "4"},
-                {21, "4"}, {97, "0"}, {75, "0"}, {76, "1"}};
+                {92, "16"},
+                {93, "4"},
+                {72, "1"},
+                {10, "4"},
+                {20, "4"},
+                {11, "6"},
+                {21, "4"},
+                {72, "1"},
+                {10, "6"},
+                {20, "4"},
+                {11, "6"},
+                {21, "6"},
+                {72, "1"},
+                {10, "6"},
+                {20, "6"},
+                {11, "4"},
+                {21, "6"},
+                {72, "1"},
+                {10, "4"},
+                {20, "6"},
+                {11, "4"},
+                {21, "4"},
+                {97, "0"},
+                {75, "0"},
+                {76, "1"}};
     return ent(g) + pattern + ent({{98, "0"}});
 }
 
@@ -187,8 +251,17 @@ TEST(Walk, SolidHatchIsOneAreaWithItsHole) {
 
 TEST(Walk, PatternLinesStayInsideTheBoundaryAndOutOfHoles) {
     // Horizontal lines one unit apart, dashed 1 on, 0.5 off.
-    std::string pattern = ent({{52, "0"}, {41, "1"}, {77, "0"}, {78, "1"}, {53, "0"}, {43, "0"},
-                               {44, "0.5"}, {45, "0"}, {46, "1"}, {79, "2"}, {49, "1"},
+    std::string pattern = ent({{52, "0"},
+                               {41, "1"},
+                               {77, "0"},
+                               {78, "1"},
+                               {53, "0"},
+                               {43, "0"},
+                               {44, "0.5"},
+                               {45, "0"},
+                               {46, "1"},
+                               {79, "2"},
+                               {49, "1"},
                                {49, "-0.5"}});
     auto db = rendertest::drawingFromEntities(squareHatch(false, pattern));
     ASSERT_TRUE(db);
@@ -216,17 +289,46 @@ TEST(Walk, PatternLinesStayInsideTheBoundaryAndOutOfHoles) {
 
 TEST(Walk, AttributesShowUnlessInvisibleAndDefinitionsOnlyAtTheTop) {
     std::string blocks = block("B", 0, 0,
-                               ent({{0, "ATTDEF"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
-                                    {40, "1"}, {1, "x"}, {3, "p"}, {2, "INNER"}, {70, "0"}}));
-    std::string ents =
-        insert("B", "0", 7, {{66, "1"}}) +
-        ent({{0, "ATTRIB"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, "SHOWN"},
-             {2, "A"}, {70, "0"}}) +
-        ent({{0, "ATTRIB"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, "HIDDEN"},
-             {2, "B"}, {70, "1"}}) +
-        ent({{0, "SEQEND"}, {8, "0"}}) +
-        ent({{0, "ATTDEF"}, {8, "0"}, {10, "0"}, {20, "5"}, {30, "0"}, {40, "1"}, {1, "v"},
-             {3, "p"}, {2, "TOPTAG"}, {70, "0"}});
+                               ent({{0, "ATTDEF"},
+                                    {8, "0"},
+                                    {10, "0"},
+                                    {20, "0"},
+                                    {30, "0"},
+                                    {40, "1"},
+                                    {1, "x"},
+                                    {3, "p"},
+                                    {2, "INNER"},
+                                    {70, "0"}}));
+    std::string ents = insert("B", "0", 7, {{66, "1"}}) +
+                       ent({{0, "ATTRIB"},
+                            {8, "0"},
+                            {10, "0"},
+                            {20, "0"},
+                            {30, "0"},
+                            {40, "1"},
+                            {1, "SHOWN"},
+                            {2, "A"},
+                            {70, "0"}}) +
+                       ent({{0, "ATTRIB"},
+                            {8, "0"},
+                            {10, "0"},
+                            {20, "0"},
+                            {30, "0"},
+                            {40, "1"},
+                            {1, "HIDDEN"},
+                            {2, "B"},
+                            {70, "1"}}) +
+                       ent({{0, "SEQEND"}, {8, "0"}}) +
+                       ent({{0, "ATTDEF"},
+                            {8, "0"},
+                            {10, "0"},
+                            {20, "5"},
+                            {30, "0"},
+                            {40, "1"},
+                            {1, "v"},
+                            {3, "p"},
+                            {2, "TOPTAG"},
+                            {70, "0"}});
     auto db = rendertest::drawingFromEntities(ents, "", blocks);
     ASSERT_TRUE(db);
     DisplayList list = rendertest::walk(db.get());
@@ -239,16 +341,58 @@ TEST(Walk, AttributesShowUnlessInvisibleAndDefinitionsOnlyAtTheTop) {
 TEST(Walk, DamagedEntitiesDrawWhatTheyCanAndNothingCrashes) {
     std::string ents =
         ent({{0, "LWPOLYLINE"}, {8, "0"}, {90, "0"}, {70, "1"}}) +
-        ent({{0, "SPLINE"}, {8, "0"}, {70, "0"}, {71, "3"}, {72, "2"}, {73, "2"}, {40, "0"},
-             {40, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {10, "1"}, {20, "1"}, {30, "0"}}) +
-        ent({{0, "HATCH"}, {8, "0"}, {100, "AcDbHatch"}, {10, "0"}, {20, "0"}, {30, "0"},
-             {2, "SOLID"}, {70, "1"}, {91, "5"}, {92, "2"}, {93, "40"}, {10, "0"}, {20, "0"}}) +
-        ent({{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "0"},
-             {1, "bad \xff\xfe bytes"}, {72, "5"}}) +
-        ent({{0, "MTEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "-1"}, {71, "99"},
+        ent({{0, "SPLINE"},
+             {8, "0"},
+             {70, "0"},
+             {71, "3"},
+             {72, "2"},
+             {73, "2"},
+             {40, "0"},
+             {40, "1"},
+             {10, "0"},
+             {20, "0"},
+             {30, "0"},
+             {10, "1"},
+             {20, "1"},
+             {30, "0"}}) +
+        ent({{0, "HATCH"},
+             {8, "0"},
+             {100, "AcDbHatch"},
+             {10, "0"},
+             {20, "0"},
+             {30, "0"},
+             {2, "SOLID"},
+             {70, "1"},
+             {91, "5"},
+             {92, "2"},
+             {93, "40"},
+             {10, "0"},
+             {20, "0"}}) +
+        ent({{0, "TEXT"},
+             {8, "0"},
+             {10, "0"},
+             {20, "0"},
+             {30, "0"},
+             {40, "0"},
+             {1, "bad \xff\xfe bytes"},
+             {72, "5"}}) +
+        ent({{0, "MTEXT"},
+             {8, "0"},
+             {10, "0"},
+             {20, "0"},
+             {30, "0"},
+             {40, "-1"},
+             {71, "99"},
              {1, "\\S"}}) +
-        ent({{0, "ELLIPSE"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "0"}, {21, "0"},
-             {31, "0"}, {40, "0"}}) +
+        ent({{0, "ELLIPSE"},
+             {8, "0"},
+             {10, "0"},
+             {20, "0"},
+             {30, "0"},
+             {11, "0"},
+             {21, "0"},
+             {31, "0"},
+             {40, "0"}}) +
         ent({{0, "3DSOLID"}, {8, "0"}, {1, "acis"}}) +
         ent({{0, "MLINE"}, {8, "0"}, {73, "30000"}, {11, "0"}, {21, "0"}, {31, "0"}});
     auto db = rendertest::drawingFromEntities(ents);

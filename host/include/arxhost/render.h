@@ -69,11 +69,13 @@ enum class PrimitiveKind : std::uint8_t {
 
 struct Primitive {
     PrimitiveKind kind;
-    bool closed = false;    // Polyline: joins last to first; InfiniteLine: both ways
+    bool closed = false;  // Polyline: joins last to first; InfiniteLine: both ways
     Rgb color = kForeground;
-    std::uint32_t first = 0;  // index of the first point (Polyline, Polygon, Ellipse, Dot, InfiniteLine)
-    std::uint32_t count = 0;  // Polyline/Polygon: number of points; Polygon: ring ends in ringEnds()
-    std::uint32_t aux = 0;    // Polygon: first ring end; Text: run index; Ellipse: parameter index
+    std::uint32_t first =
+        0;  // index of the first point (Polyline, Polygon, Ellipse, Dot, InfiniteLine)
+    std::uint32_t count =
+        0;                  // Polyline/Polygon: number of points; Polygon: ring ends in ringEnds()
+    std::uint32_t aux = 0;  // Polygon: first ring end; Text: run index; Ellipse: parameter index
     std::uint32_t auxCount = 0;  // Polygon: number of rings
     std::uint32_t dash = 0;      // Polyline, Ellipse: dash pattern (0: continuous)
 };
@@ -88,7 +90,7 @@ struct Extents {
 // u, v; its (t0, t1) pair lives in params(). Dot: one point; InfiniteLine: point and
 // direction.
 class DisplayList {
-public:
+  public:
     // A linetype's dash pattern in drawing units: dashes positive, gaps negative, dots 0,
     // as linetype records give them. Returns the id that lines drawn with it carry.
     std::uint32_t addDashPattern(std::vector<double> lengths);
@@ -114,7 +116,7 @@ public:
     // Bounds of one primitive (an infinite line: its base point).
     Extents bounds(const Primitive& p) const;
 
-private:
+  private:
     std::vector<Primitive> prims_;
     std::vector<Pt> pts_;
     std::vector<std::uint32_t> rings_;
