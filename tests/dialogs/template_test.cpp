@@ -6,6 +6,7 @@
 
 #include "arxhost/dialog.h"
 #include "arxhost/dialog_template.h"
+#include "arxhost/resource_scope.h"
 #include "arxhost/resources.h"
 
 namespace {
@@ -128,6 +129,17 @@ TEST_F(ResourceFolders, ATemplateIsFoundOnlyInTheCurrentModule) {
     EXPECT_EQ(arxhostLoadCursor(b, 144), hand);
     EXPECT_EQ(std::string(arxhostCursorPath(hand)), (root_ / "b.res/cursor-144.png").string());
     EXPECT_EQ(arxhostLoadCursor(a, 144), nullptr);
+
+    // Scopes nest and give back what was current before them.
+    {
+        arxhost::ResourceScope outer(a);
+        {
+            arxhost::ResourceScope inner(acedGetAcadResourceInstance());
+            EXPECT_EQ(arxhostCurrentResourceModule(), acedGetAcadResourceInstance());
+        }
+        EXPECT_EQ(arxhostCurrentResourceModule(), a);
+    }
+    EXPECT_EQ(arxhostCurrentResourceModule(), b);
 
     // Unloading the current module makes the host's resources current again.
     arxhostUnregisterResourceModule(b);
