@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "arxhost/registry.h"
+
 namespace arxhost::test {
 
 void SessionTest::SetUp() {
@@ -13,12 +15,15 @@ void SessionTest::SetUp() {
     std::filesystem::create_directories(dir);
     ::setenv("TESTMOD_LOG", (dir / "testmod.log").c_str(), 1);
     ::unsetenv("TESTMOD_LOCKED");
+    // Never the user's own settings store.
+    arxhostSetRegistryPath((dir / "registry.sqlite3").c_str());
     options.batch = true;
     options.output = [this](std::string_view text) { output += text; };
 }
 
 void SessionTest::TearDown() {
     session.reset();
+    arxhostSetRegistryPath(nullptr);
     ::unsetenv("TESTMOD_LOG");
     std::filesystem::remove_all(dir);
 }

@@ -21,11 +21,9 @@ class ServicesTest : public SessionTest {
   protected:
     void SetUp() override {
         SessionTest::SetUp();
-        arxhostSetRegistryPath((dir / "registry.sqlite3").c_str());
         ::unsetenv("ARXHOST_SUPPORT");
     }
     void TearDown() override {
-        arxhostSetRegistryPath(nullptr);
         ::unsetenv("ARXHOST_SUPPORT");
         SessionTest::TearDown();
     }
