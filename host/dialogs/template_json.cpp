@@ -188,8 +188,9 @@ bool parseDialogTemplate(std::string_view text, DialogTemplate& out, std::string
 bool loadDialogTemplate(HINSTANCE module, int id, DialogTemplate& out, std::string& error) {
     const std::string dir = arxhostResourceDir(module);
     const std::string path = dir + "/dialog-" + std::to_string(id) + ".json";
-    std::ifstream in(path, std::ios::binary);
-    if (dir.empty() || !in) {
+    std::ifstream in;
+    if (!dir.empty()) in.open(path, std::ios::binary);
+    if (!in.is_open()) {
         error = "dialog " + std::to_string(id) + " is not among the current resources (" +
                 (dir.empty() ? std::string("no resource folder") : dir) + ")";
         return false;
