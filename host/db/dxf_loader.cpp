@@ -623,8 +623,9 @@ Acad::ErrorStatus loadDxf(DbImpl& db, const std::string& path, int shareMode) {
         start.substr(0, 2) == "MC") {
         db.lastError = path +
                        ": this is a DWG drawing (binary format \"" + std::string(start.substr(0, 6)) +
-                       "\"); this host reads DXF only. Save it as DXF in the program that made it, "
-                       "or convert it, for example with dwg2dxf from Debian's libredwg-tools.";
+                       "\"); this host reads DXF only. Save the drawing as DXF in the CAD program "
+                       "that made it (Save As, file type DXF), or convert it with a DWG-to-DXF "
+                       "converter, then open the DXF file.";
         return Acad::eInvalidDwgVersion;
     }
     std::unique_ptr<TagSource> src;

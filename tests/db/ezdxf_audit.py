@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Saves every sample drawing through the host and audits the copy with ezdxf.
+"""Saves every sample drawing through the host program and audits the copy with ezdxf.
 
-usage: ezdxf_audit.py DBBENCH SAMPLES_DIR
+usage: ezdxf_audit.py ARXHOST SAMPLES_DIR
 Exit 0 when every copy has no audit errors, 1 otherwise, 77 when ezdxf or the samples
 are missing (the test is then skipped).
 """
@@ -26,9 +26,10 @@ failed = 0
 with tempfile.TemporaryDirectory() as tmp:
     for f in files:
         out = pathlib.Path(tmp) / "copy.dxf"
-        run = subprocess.run([tool, "save", str(f), str(out)], capture_output=True, text=True)
-        if run.returncode != 0:
-            print(f"FAIL {f}: host could not save: {run.stderr.strip()}")
+        run = subprocess.run([tool, "--batch", "--open", str(f), "--command", f'SAVEAS "{out}"'],
+                             capture_output=True, text=True, timeout=120)
+        if run.returncode != 0 or not out.exists():
+            print(f"FAIL {f}: host could not save: {run.stdout.strip()} {run.stderr.strip()}")
             failed += 1
             continue
         try:
