@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -22,6 +23,20 @@ std::string label(const std::string& text) {
     return out;
 }
 
+// Sums up what an owner-drawn control paints: its fill colour and its edge.
+class SummaryCanvas : public Canvas {
+  public:
+    std::string text;
+    void fillRect(const Rect&, Rgb c) override {
+        char colour[16];
+        std::snprintf(colour, sizeof colour, " #%02x%02x%02x", c.red, c.green, c.blue);
+        text += colour;
+    }
+    void drawEdge(const Rect&, Edge e) override {
+        text += e == Edge::Raised ? " raised" : " sunken";
+    }
+};
+
 constexpr const char* kHelp =
     "actions: set ID TEXT | check ID | uncheck ID | radio ID | click ID | focus ID |\n"
     "         ok | cancel | enter | escape | close | help | show\n"
@@ -31,7 +46,7 @@ constexpr const char* kHelp =
 
 ConsoleFrontEnd::ConsoleFrontEnd(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
 
-void ConsoleFrontEnd::render(const ArxWindow& w) {
+void ConsoleFrontEnd::render(ArxWindow& w) {
     out_ << "== " << w.caption << " ==" << (w.enabled ? "" : " (disabled)") << '\n';
     for (const auto& c : w.controls) {
         if (!c.visible) continue;
@@ -41,6 +56,11 @@ void ConsoleFrontEnd::render(const ArxWindow& w) {
             case ControlKind::Button:
                 line = "[" + id + "] <" + label(c.text) + ">" +
                        (c.form.has(kDefaultButton) ? " (default)" : "");
+                if (c.form.has(kOwnerDraw)) {
+                    SummaryCanvas canvas;
+                    w.paint(c.form.id, canvas, false);
+                    line += canvas.text;
+                }
                 break;
             case ControlKind::CheckBox:
                 line = "[" + id + "] [" + (c.check ? "x" : " ") + "] " + label(c.text);

@@ -24,7 +24,8 @@ class ConsoleFrontEnd : public FrontEnd {
     int pickColor(int initialIndex, bool allowByLayerBlock, int& chosen) override;
     void programStarted(const ProgramStart& start) override;
 
-    void render(const ArxWindow& window);
+    // Owner-drawn controls are painted for the picture, so the window is not const.
+    void render(ArxWindow& window);
 
   private:
     // One line from the person; false at the end of the input.

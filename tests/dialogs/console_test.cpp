@@ -33,8 +33,8 @@ TEST_F(Console, ShowsTheDialogAndCarriesOutTypedActions) {
     for (const char* seen :
          {"== Toolkit test ==", "  Name\n", "  [1000] \"\" <-", "  [1010] [x] Tick",
           "  [1020] ( ) First", "  [1050] <Locked> (disabled)", "  [1] <OK> (default)",
-          "-- Choices --", "control 1050 is disabled", "unknown action \"bogus\"",
-          "  [1021] (*) Second"}) {
+          "  [1070] <Select> #ff0000 raised", "-- Choices --", "control 1050 is disabled",
+          "unknown action \"bogus\"", "  [1021] (*) Second"}) {
         EXPECT_NE(out.find(seen), std::string::npos) << seen << "\n" << out;
     }
     EXPECT_EQ(out.find("Hidden note"), std::string::npos);
