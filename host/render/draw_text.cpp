@@ -45,10 +45,12 @@ void drawText(const Ent& e) {
     if (type == "ATTRIB" && (g.integer(70) & 1)) return;  // invisible attribute
     std::string text = decodeTextCodes(type == "ATTDEF" ? g.text(2) : g.text(1));
     if (text.empty()) return;
-    double h = g.real(40, e.env.textSize);
+    const TextStyle& st = e.env.style(g.text(7));
+    double h = g.real(40, st.height > 0 ? st.height : e.env.textSize);
     if (!(h > 0)) h = e.env.textSize;
-    double wf = g.real(41, 1);
+    double wf = g.real(41, st.widthFactor);
     if (!(wf > 0)) wf = 1;
+    double oblique = g.real(51, st.oblique);
     double rot = degrees(g.real(50));
     long gen = g.integer(71);
     long hj = g.integer(72);
@@ -67,12 +69,12 @@ void drawText(const Ent& e) {
                 h = len / (adv * wf);
             else
                 wf = len / (adv * h);
-            emitLine(e, a, text, p10, frame(rot, h, wf, g.real(51), gen & 2, gen & 4), 0, 0);
+            emitLine(e, a, text, p10, frame(rot, h, wf, oblique, gen & 2, gen & 4), 0, 0);
             return;
         }
         hj = 0;
     }
-    LineFrame f = frame(rot, h, wf, g.real(51), gen & 2, gen & 4);
+    LineFrame f = frame(rot, h, wf, oblique, gen & 2, gen & 4);
     V3 anchor = (hj == 0 && vj == 0) ? p10 : p11;
     double hFraction = hj == 1 || hj == 4 ? 0.5 : hj == 2 ? 1.0 : 0.0;
     double baseline = hj == 4 ? 0.5 : vj == 1 ? -kDescent : vj == 2 ? 0.5 : vj == 3 ? 1.0 : 0;
@@ -120,6 +122,7 @@ void drawMText(const Ent& e) {
     if (!(h > 0)) h = e.env.textSize;
     double width = g.real(41);
     double pitch = h * 5.0 / 3.0 * std::clamp(g.real(44, 1), 0.25, 4.0);
+    double wf = e.env.style(g.text(7)).widthFactor;
     long attach = std::clamp(g.integer(71, 1), 1L, 9L);
     int row = static_cast<int>((attach - 1) / 3), col = static_cast<int>((attach - 1) % 3);
 
@@ -136,7 +139,7 @@ void drawMText(const Ent& e) {
 
     std::vector<std::string> lines;
     for (const std::string& para : mtextLines(contents))
-        for (std::string& l : wrap(e.env.metrics, sanitizeUtf8(para), width, h))
+        for (std::string& l : wrap(e.env.metrics, sanitizeUtf8(para), width, h * wf))
             lines.push_back(std::move(l));
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     if (lines.empty()) return;
@@ -144,7 +147,7 @@ void drawMText(const Ent& e) {
     double total = h + (lines.size() - 1) * pitch;
     double firstBaseline = row == 0 ? -h : row == 1 ? -h + total / 2 : -h + total;
     V3 ins = g.point(10);
-    LineFrame f{xdir * h, ydir * h};
+    LineFrame f{xdir * (h * wf), ydir * h};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
         V3 anchor = ins + ydir * (firstBaseline - i * pitch);

@@ -125,7 +125,7 @@ using Opened = std::unique_ptr<T, Closer>;
 
 Walker::Walker(AcDbDatabase* db, DisplayList& out, const TextMetrics& metrics,
                const WalkOptions& opt, WalkStats& stats)
-    : env_{db, out, metrics, *this}, opt_(opt), stats_(stats) {}
+    : env_{db, out, metrics, *this, 2.5, 0.18, 0.18, {}}, opt_(opt), stats_(stats) {}
 
 void Walker::readLayers() {
     AcDbLayerTable* raw = nullptr;
@@ -146,6 +146,30 @@ void Walker::readLayers() {
         if (const Group* t = g.find(420)) l.color = static_cast<Rgb>(t->integer) & 0xFFFFFF;
         l.linetype = upperAscii(g.text(6, "CONTINUOUS"));
         layers_[upperAscii(g.text(2))] = l;
+    }
+}
+
+const TextStyle& Env::style(std::string_view name) const {
+    static const TextStyle plain;
+    auto it = styles.find(upperAscii(name.empty() ? "STANDARD" : name));
+    return it == styles.end() ? plain : it->second;
+}
+
+void Walker::readStyles() {
+    AcDbTextStyleTable* raw = nullptr;
+    if (env_.db->getSymbolTable(raw) != Acad::eOk) return;
+    Opened<AcDbTextStyleTable> table(raw);
+    SymbolIterator it(table.get());
+    if (!it.get()) return;
+    for (; !it.get()->done(); it.get()->step()) {
+        AcDbObjectId id;
+        if (it.get()->getRecordId(id) != Acad::eOk) continue;
+        Groups g = Groups::of(id);
+        TextStyle st;
+        st.height = std::max(0.0, g.real(40));
+        st.widthFactor = g.real(41, 1) > 0 ? g.real(41, 1) : 1;
+        st.oblique = g.real(50);
+        env_.styles[upperAscii(g.text(2))] = st;
     }
 }
 
@@ -231,6 +255,7 @@ Acad::ErrorStatus Walker::run() {
     if (!env_.db) return Acad::eNullObjectPointer;
     readLayers();
     readLinetypes();
+    readStyles();
     readBlocks();
     readHeader();
     AcDbObjectId ms = env_.db->modelSpaceId();

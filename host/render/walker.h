@@ -22,14 +22,24 @@ class TextMetrics;
 class Walker;
 
 // What stays the same over one walk.
+// What a text style gives the text drawn with it.
+struct TextStyle {
+    double height = 0;  // fixed height; 0 when the text gives its own
+    double widthFactor = 1;
+    double oblique = 0;  // degrees
+};
+
 struct Env {
     AcDbDatabase* db;
     DisplayList& out;
     const TextMetrics& metrics;
     Walker& walker;
-    double textSize = 2.5;      // $TEXTSIZE: height of text that gives none
-    double arrowSize = 0.18;    // $DIMASZ * $DIMSCALE: leader arrowheads
-    double dimTextSize = 0.18;  // $DIMTXT * $DIMSCALE: tolerance frames
+    double textSize = 2.5;                              // $TEXTSIZE: height of text that gives none
+    double arrowSize = 0.18;                            // $DIMASZ * $DIMSCALE: leader arrowheads
+    double dimTextSize = 0.18;                          // $DIMTXT * $DIMSCALE: tolerance frames
+    std::unordered_map<std::string, TextStyle> styles;  // by upper-case name
+
+    const TextStyle& style(std::string_view name) const;
 };
 
 // What the parts of a block take from the reference that draws them.
@@ -126,6 +136,7 @@ class Walker {
     const Layer& layerNamed(const std::string& upperName) const;
     void drawEntity(AcDbObjectId id, const Affine& m, const Parent& parent, int depth);
     void readLinetypes();
+    void readStyles();
     // The display-list pattern of a linetype at a scale; 0 for continuous lines.
     std::uint32_t dashFor(const std::string& linetype, double scale);
     void drawInsert(const Ent& e);
