@@ -25,6 +25,11 @@ namespace {
 std::uint32_t index32(std::size_t n) { return static_cast<std::uint32_t>(n); }
 }  // namespace
 
+void DisplayList::reserve(std::size_t primitives, std::size_t points) {
+    prims_.reserve(primitives);
+    pts_.reserve(points);
+}
+
 std::uint32_t DisplayList::addDashPattern(std::vector<double> lengths) {
     dashes_.push_back(std::move(lengths));
     return index32(dashes_.size());

@@ -33,9 +33,14 @@ TextMetrics::~TextMetrics() = default;
 double TextMetrics::advance(std::string_view utf8) const {
     if (utf8.empty()) return 0;
     std::string s(utf8);
+    auto known = widths_.find(s);
+    if (known != widths_.end()) return known->second;
     cairo_text_extents_t ext;
     cairo_text_extents(cairo_->cr, s.c_str(), &ext);
-    return ext.x_advance / 100.0 * emPerCap_;
+    double w = ext.x_advance / 100.0 * emPerCap_;
+    if (widths_.size() > 200000) widths_.clear();  // bounded: a drawing of unique texts
+    widths_.emplace(std::move(s), w);
+    return w;
 }
 
 std::string sanitizeUtf8(std::string_view s) {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace arxhost::render {
 
@@ -25,6 +27,8 @@ class TextMetrics {
     struct Cairo;
     std::unique_ptr<Cairo> cairo_;
     double emPerCap_ = 1.0 / 0.729;
+    // Drawings repeat their texts (attribute values, dimension texts): widths measured once.
+    mutable std::unordered_map<std::string, double> widths_;
 };
 
 // Replaces bytes that are not well-formed UTF-8 with '?', so every writer gets valid text.

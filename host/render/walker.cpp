@@ -253,6 +253,9 @@ const Walker::Layer& Walker::layerNamed(const std::string& upperName) const {
 
 Acad::ErrorStatus Walker::run() {
     if (!env_.db) return Acad::eNullObjectPointer;
+    // Most entities make one primitive of a few points.
+    auto objects = static_cast<std::size_t>(std::max(0L, env_.db->approxNumObjects()));
+    env_.out.reserve(objects, objects * 4);
     readLayers();
     readLinetypes();
     readStyles();

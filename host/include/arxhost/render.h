@@ -96,6 +96,8 @@ class DisplayList {
     std::uint32_t addDashPattern(std::vector<double> lengths);
     std::span<const double> dashes(const Primitive& p) const;
 
+    // Room for that many primitives and points, so a big drawing is not copied as it grows.
+    void reserve(std::size_t primitives, std::size_t points);
     void addPolyline(Rgb c, std::span<const Pt> pts, bool closed, std::uint32_t dash = 0);
     // Rings are consecutive runs of `pts`; `ringSizes` gives their lengths.
     void addPolygon(Rgb c, std::span<const Pt> pts, std::span<const std::uint32_t> ringSizes);
