@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev libfast-float-dev libdxflib-dev libcairo2-dev librsvg2-dev
+  libsqlite3-dev libfast-float-dev libdxflib-dev libcairo2-dev librsvg2-dev nlohmann-json3-dev
   python3 python3-ezdxf
 )
 missing=()

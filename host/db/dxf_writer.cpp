@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <cstring>
 #include <set>
 
@@ -28,63 +30,99 @@ bool isUnwrittenHeaderVariable(std::string_view name) {
 
 namespace {
 
-// Group codes as DXF files print them: right-aligned in three columns.
-const std::array<std::string, 1077>& codeTexts() {
+// Group codes as DXF files print them: right-aligned in three columns, then a line break.
+struct CodeText {
+    char text[8];
+    std::uint8_t length;
+};
+const std::array<CodeText, 1077>& codeTexts() {
     static const auto t = [] {
-        std::array<std::string, 1077> a;
+        std::array<CodeText, 1077> a{};
         for (int c = -5; c <= 1071; ++c) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "%3d\n", c);
-            a[static_cast<std::size_t>(c + 5)] = buf;
+            CodeText& ct = a[static_cast<std::size_t>(c + 5)];
+            int n = std::snprintf(ct.text, sizeof ct.text, "%3d\n", c);
+            ct.length = static_cast<std::uint8_t>(n);
         }
         return a;
     }();
     return t;
 }
 
+// Writes through a buffer of its own: one memcpy per code and per value.
 class Output {
 public:
-    explicit Output(int fd) : fd_(fd) { buf_.reserve(kSize + 4096); }
+    explicit Output(int fd) : fd_(fd), buf_(new char[kSize]) {}
     void group(int code, std::string_view value) {
-        if (code >= -5 && code <= 1071)
-            buf_ += codeTexts()[static_cast<std::size_t>(code + 5)];
-        else
-            buf_ += std::to_string(code) + "\n";
-        if (value.find_first_of("\r\n") == std::string_view::npos) {
-            buf_.append(value);
-        } else {  // a line break inside a value would split the record: caret-encode it
-            for (char c : value) {
-                if (c == '\n') buf_ += "^J";
-                else if (c == '\r') buf_ += "^M";
-                else buf_ += c;
-            }
+        if (n_ + value.size() + 16 > kSize) {
+            flush();
+            if (value.size() + 16 > kSize) return bigGroup(code, value);
         }
-        buf_ += '\n';
-        if (buf_.size() >= kSize) flush();
+        if (code >= -5 && code <= 1071) {
+            const CodeText& ct = codeTexts()[static_cast<std::size_t>(code + 5)];
+            std::memcpy(buf_.get() + n_, ct.text, 8);
+            n_ += ct.length;
+        } else {
+            n_ += static_cast<std::size_t>(std::snprintf(buf_.get() + n_, 16, "%d\n", code));
+        }
+        // A line break inside a value would split the record: those are caret-encoded.
+        if (std::memchr(value.data(), '\n', value.size()) || std::memchr(value.data(), '\r', value.size()))
+            return caretValue(value);
+        std::memcpy(buf_.get() + n_, value.data(), value.size());
+        n_ += value.size();
+        buf_[n_++] = '\n';
     }
     bool flush() {
         std::size_t done = 0;
-        while (done < buf_.size()) {
-            ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
+        while (done < n_ && !failed_) {
+            ssize_t w = ::write(fd_, buf_.get() + done, n_ - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
                 failed_ = true;
                 error_ = std::strerror(errno);
-                buf_.clear();
-                return false;
+                break;
             }
-            done += static_cast<std::size_t>(n);
+            done += static_cast<std::size_t>(w);
         }
-        buf_.clear();
-        return true;
+        n_ = 0;
+        return !failed_;
     }
     bool failed() const { return failed_; }
     const std::string& error() const { return error_; }
 
 private:
     static constexpr std::size_t kSize = 1u << 20;
+
+    void caretValue(std::string_view value) {
+        std::string enc;
+        for (char c : value) {
+            if (c == '\n') enc += "^J";
+            else if (c == '\r') enc += "^M";
+            else enc += c;
+        }
+        if (n_ + enc.size() + 1 > kSize) flush();
+        bigText(enc);
+    }
+    void bigGroup(int code, std::string_view value) {
+        group(code, std::string_view());  // the code and an empty line...
+        --n_;                             // ...without that line's break
+        bigText(value);
+    }
+    // A value longer than the buffer goes out in pieces.
+    void bigText(std::string_view v) {
+        while (!v.empty()) {
+            std::size_t room = kSize - n_ - 1;
+            std::size_t take = std::min(room, v.size());
+            std::memcpy(buf_.get() + n_, v.data(), take);
+            n_ += take;
+            v.remove_prefix(take);
+            if (!v.empty()) flush();
+        }
+        buf_[n_++] = '\n';
+    }
+
     int fd_;
-    std::string buf_;
+    std::unique_ptr<char[]> buf_;
+    std::size_t n_ = 0;
     bool failed_ = false;
     std::string error_;
 };
