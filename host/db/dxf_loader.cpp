@@ -643,7 +643,8 @@ Acad::ErrorStatus loadDxf(DbImpl& db, const std::string& path, int shareMode) {
         src = openBinarySource(std::move(data));
     } else {
         // Large files are split into groups on a second thread while this one builds.
-        src = openAsciiSource(f.fd(), st.st_size > (4 << 20));
+        auto size = static_cast<std::size_t>(st.st_size);
+        src = openAsciiSource(f.fd(), size, size > (4u << 20));
     }
     db.fileName = path;
     Loader loader(db, *src, path);

@@ -45,12 +45,13 @@ struct Block {
 // Reads an ASCII file block by block and splits each block into checked groups.
 class BlockReader {
 public:
-    explicit BlockReader(int fd) : fd_(fd) {}
+    BlockReader(int fd, std::size_t sizeHint) : fd_(fd), sizeHint_(sizeHint) {}
 
     // The next block; its `last` is set at the end of the file or on an error.
     Block read() {
         Block b;
-        std::size_t cap = std::max(kBlockSize, carry_.size() * 2);
+        // Small files get a block of their own size, the rest blocks of kBlockSize.
+        std::size_t cap = std::max(std::min(kBlockSize, sizeHint_ + 64), carry_.size() * 2);
         b.bytes.reset(new char[cap]);
         std::size_t size = carry_.size();
         if (size) std::memcpy(b.bytes.get(), carry_.data(), size);
@@ -171,6 +172,7 @@ private:
     }
 
     int fd_;
+    std::size_t sizeHint_;
     bool eof_ = false;
     long line_ = 0;
     std::string carry_;
@@ -179,7 +181,7 @@ private:
 // Hands out the groups of blocks, read here or on a second thread.
 class AsciiSource : public TagSource {
 public:
-    AsciiSource(int fd, bool readAhead) : reader_(fd) {
+    AsciiSource(int fd, std::size_t size, bool readAhead) : reader_(fd, size) {
         if (readAhead) worker_ = std::thread([this] { produce(); });
         threaded_ = readAhead;
     }
@@ -452,8 +454,8 @@ bool normalizeValue(RawTag& t, std::string& scratch, std::string& error) {
 }
 
 
-std::unique_ptr<TagSource> openAsciiSource(int fd, bool readAhead) {
-    return std::make_unique<AsciiSource>(fd, readAhead);
+std::unique_ptr<TagSource> openAsciiSource(int fd, std::size_t size, bool readAhead) {
+    return std::make_unique<AsciiSource>(fd, size, readAhead);
 }
 std::unique_ptr<TagSource> openBinarySource(std::vector<char> data) {
     return std::make_unique<BinarySource>(std::move(data));

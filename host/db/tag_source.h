@@ -40,9 +40,10 @@ protected:
     std::string error_;
 };
 
-// Reads an ASCII DXF file block by block (the file is never held whole); with readAhead
-// the blocks are read and split on a second thread while the caller builds.
-std::unique_ptr<TagSource> openAsciiSource(int fd, bool readAhead = false);
+// Reads an ASCII DXF file of about `size` bytes block by block (the file is never held
+// whole); with readAhead the blocks are read and split on a second thread while the
+// caller builds.
+std::unique_ptr<TagSource> openAsciiSource(int fd, std::size_t size, bool readAhead = false);
 // Reads a binary DXF file held in memory (after its sentinel).
 std::unique_ptr<TagSource> openBinarySource(std::vector<char> data);
 
