@@ -94,6 +94,8 @@ const std::unordered_map<std::string_view, Handler>& handlers() {
     return table;
 }
 
+constexpr std::size_t kMaxNesting = 200;
+
 // Kinds with nothing to show in a plan-view picture of the model space.
 bool silentKind(std::string_view type) {
     return type == "VIEWPORT" || type == "SEQEND" || type == "VERTEX" || type == "ENDBLK" ||
@@ -271,6 +273,11 @@ Acad::ErrorStatus Walker::run() {
 void Walker::walkBlock(AcDbObjectId block, const Affine& m, const Parent& parent, int depth) {
     // A block that (indirectly) holds a reference to itself is drawn once per chain.
     if (std::find(open_.begin(), open_.end(), block) != open_.end()) return;
+    // Blocks nested deeper than any real drawing nests them would only exhaust the stack.
+    if (open_.size() >= kMaxNesting) {
+        ++stats_.skippedKinds["blocks nested too deep"];
+        return;
+    }
     std::vector<AcDbObjectId> ids;
     {
         AcDbBlockTableRecord* rec = nullptr;

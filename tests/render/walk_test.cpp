@@ -418,3 +418,27 @@ TEST(Walk, DamagedEntitiesDrawWhatTheyCanAndNothingCrashes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Walk, DeepNestingStopsBeforeTheStackDoes) {
+    // B0 holds a line and a reference to B1, B1 to B2, ... 1000 levels down.
+    std::string blocks;
+    const int depth = 1000;
+    for (int i = 0; i < depth; ++i)
+        blocks += "0\nBLOCK\n8\n0\n2\nB" + std::to_string(i) + "\n70\n0\n10\n0\n20\n0\n30\n0\n" +
+                  "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n" +
+                  (i + 1 < depth
+                       ? "0\nINSERT\n8\n0\n2\nB" + std::to_string(i + 1) + "\n10\n0\n20\n1\n30\n0\n"
+                       : std::string()) +
+                  "0\nENDBLK\n8\n0\n";
+    auto db = rendertest::drawingFromEntities("0\nINSERT\n8\n0\n2\nB0\n10\n0\n20\n0\n30\n0\n", "",
+                                              blocks);
+    ASSERT_TRUE(db);
+    arxhost::render::WalkStats stats;
+    auto list = rendertest::walk(db.get(), &stats);
+    EXPECT_EQ(stats.skippedKinds["blocks nested too deep"], 1u);
+    EXPECT_EQ(list.primitives().size(), 199u);  // the model space is the first of 200 levels
+}
+
+}  // namespace
