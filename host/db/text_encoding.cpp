@@ -1,5 +1,7 @@
 #include "db/text_encoding.h"
 
+#include "arxhost/utf8.h"
+
 #include <iconv.h>
 
 #include <cstdint>
@@ -7,6 +9,8 @@
 #include <map>
 
 namespace arxhost::dxf {
+
+using arxhost::appendUtf8;
 
 bool hasHighBytes(std::string_view s) {
     std::size_t i = 0, n = s.size();
@@ -18,25 +22,6 @@ bool hasHighBytes(std::string_view s) {
     }
     for (; i < n; ++i) acc |= static_cast<unsigned char>(s[i]);
     return acc & 0x8080808080808080ULL;
-}
-
-bool isValidUtf8(std::string_view s) {
-    std::size_t i = 0, n = s.size();
-    while (i < n) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (len == 0 || i + static_cast<std::size_t>(len) > n) return false;
-        if (c == 0xC0 || c == 0xC1 || c > 0xF4) return false;
-        for (int k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80)
-                return false;
-        i += static_cast<std::size_t>(len);
-    }
-    return true;
 }
 
 namespace {
@@ -60,23 +45,6 @@ std::string iconvName(std::string_view cp) {
     return it == names.end() ? "CP1252" : it->second;
 }
 
-void appendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 }  // namespace
 
 CodePageDecoder::CodePageDecoder(std::string_view dwgCodePage) {

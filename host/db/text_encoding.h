@@ -4,9 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "arxhost/utf8.h"
+
 namespace arxhost::dxf {
 
-bool isValidUtf8(std::string_view s);
+using arxhost::isValidUtf8;
+
 bool hasHighBytes(std::string_view s);
 
 // Converts texts from a drawing's code page ($DWGCODEPAGE, e.g. "ANSI_1252") to UTF-8.

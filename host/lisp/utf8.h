@@ -1,18 +1,11 @@
 // Strings are UTF-8; string functions count characters, not bytes.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <string>
-#include <string_view>
+#include "arxhost/utf8.h"
 
 namespace arxhost::lisp {
-
-void appendUtf8(std::string& out, std::uint32_t codePoint);
-// Decodes the character at pos and moves pos past it; a stray byte reads as itself.
-std::uint32_t nextCodePoint(std::string_view s, std::size_t& pos);
-std::size_t countCodePoints(std::string_view s);
-// Byte offset of the character with the given index (the size when past the end).
-std::size_t byteOffset(std::string_view s, std::size_t charIndex);
-
+using arxhost::appendUtf8;
+using arxhost::byteOffset;
+using arxhost::countCodePoints;
+using arxhost::nextCodePoint;
 }  // namespace arxhost::lisp

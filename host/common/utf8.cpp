@@ -1,6 +1,6 @@
-#include "utf8.h"
+#include "arxhost/utf8.h"
 
-namespace arxhost::lisp {
+namespace arxhost {
 
 void appendUtf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
@@ -53,4 +53,24 @@ std::size_t byteOffset(std::string_view s, std::size_t charIndex) {
     return pos;
 }
 
-}  // namespace arxhost::lisp
+
+bool isValidUtf8(std::string_view s) {
+    std::size_t i = 0, n = s.size();
+    while (i < n) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (len == 0 || i + static_cast<std::size_t>(len) > n) return false;
+        if (c == 0xC0 || c == 0xC1 || c > 0xF4) return false;
+        for (int k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80)
+                return false;
+        i += static_cast<std::size_t>(len);
+    }
+    return true;
+}
+
+}  // namespace arxhost
