@@ -298,6 +298,13 @@ void drawHatch(const Ent& e) {
     Affine a = e.ocs();
     std::vector<PatternLine> lines = readPattern(c);
     if (!solid && lineCount(rings, lines) > 50000) solid = true;  // too dense to tell from a fill
+    Ent fill = e;
+    if (e.g.integer(450) == 1) {
+        // A gradient fill is shown in its first colour.
+        solid = true;
+        if (const Group* first = e.g.find(421))
+            fill.color = static_cast<Rgb>(first->integer) & 0xFFFFFF;
+    }
     if (solid) {
         std::vector<V3> pts;
         std::vector<std::uint32_t> sizes;
@@ -305,7 +312,7 @@ void drawHatch(const Ent& e) {
             pts.insert(pts.end(), r.begin(), r.end());
             sizes.push_back(static_cast<std::uint32_t>(r.size()));
         }
-        e.polygon(pts, sizes, a);
+        fill.polygon(pts, sizes, a);
         return;
     }
     std::size_t budget = 100000;  // a denser pattern than this is not worth drawing

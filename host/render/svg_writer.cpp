@@ -235,7 +235,7 @@ bool writeSvg(const DisplayList& list, const View& view, Background bg, const Te
                   "viewBox=\"0 0 %d %d\">\n"
                   "<rect width=\"%d\" height=\"%d\" fill=\"#%06x\"/>\n"
                   "<g fill=\"none\" stroke-width=\"1\" stroke-linecap=\"round\" "
-                  "stroke-linejoin=\"round\" font-family=\"%s\">\n",
+                  "stroke-linejoin=\"round\" font-family=\"%s, sans-serif\">\n",
                   view.width, view.height, view.width, view.height, view.width, view.height,
                   backgroundRgb(bg), kFontFamily);
     o.raw(head);
