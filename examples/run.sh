@@ -10,6 +10,6 @@ mkdir -p out
 for rev in A B; do
   in="examples/floorplan-rev-$rev.dxf"
   out="out/floorplan-rev-$rev.dxf"
-  build/bench/db/kstv_dbbench save "$in" "$out" | sed "s|^|$in: |"
-  echo "$in: saved as $out"
+  build/host/program/arxhost --batch --open "$in" --command "SAVEAS \"$out\"" >/dev/null
+  echo "$in: read and saved as $out"
 done
