@@ -30,7 +30,8 @@ void drawLeader(const Ent& e) {
         if (x.code == 10) pts.push_back(x.point);
     if (pts.size() < 2) return;
     e.polyline(pts, false, e.m);
-    if (e.g.integer(71, 1) != 0) arrowhead(e, e.m, pts[0], pts[1], e.env.arrowSize);
+    if (e.g.integer(71, 1) != 0)
+        arrowhead(e, e.m, pts[0], pts[1], e.env.dimSizes(e.g.text(3)).arrow);
 }
 
 void drawMLeader(const Ent& e) {

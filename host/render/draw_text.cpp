@@ -158,7 +158,7 @@ void drawMText(const Ent& e) {
 void drawTolerance(const Ent& e) {
     // A feature control frame: rows split by line breaks, cells by %%v, each cell boxed.
     const Groups& g = e.g;
-    double h = e.env.dimTextSize;
+    double h = e.env.dimSizes(g.text(3)).text;
     V3 normal = g.normal().normalized();
     V3 xdir = g.point(11, {1, 0, 0}).normalized();
     V3 ydir = normal.cross(xdir).normalized();

@@ -127,7 +127,7 @@ using Opened = std::unique_ptr<T, Closer>;
 
 Walker::Walker(AcDbDatabase* db, DisplayList& out, const TextMetrics& metrics,
                const WalkOptions& opt, WalkStats& stats)
-    : env_{db, out, metrics, *this, 2.5, 0.18, 0.18, {}}, opt_(opt), stats_(stats) {}
+    : env_{db, out, metrics, *this, 2.5, 0.18, 0.18, {}, {}}, opt_(opt), stats_(stats) {}
 
 void Walker::readLayers() {
     AcDbLayerTable* raw = nullptr;
@@ -155,6 +155,31 @@ const TextStyle& Env::style(std::string_view name) const {
     static const TextStyle plain;
     auto it = styles.find(upperAscii(name.empty() ? "STANDARD" : name));
     return it == styles.end() ? plain : it->second;
+}
+
+DimSizes Env::dimSizes(std::string_view name) const {
+    auto it = dimStyles.find(upperAscii(name));
+    if (it != dimStyles.end()) return it->second;
+    return {arrowSize, dimTextSize};
+}
+
+void Walker::readDimStyles() {
+    AcDbDimStyleTable* raw = nullptr;
+    if (env_.db->getSymbolTable(raw) != Acad::eOk) return;
+    Opened<AcDbDimStyleTable> table(raw);
+    SymbolIterator it(table.get());
+    if (!it.get()) return;
+    for (; !it.get()->done(); it.get()->step()) {
+        AcDbObjectId id;
+        if (it.get()->getRecordId(id) != Acad::eOk) continue;
+        Groups g = Groups::of(id);
+        auto positive = [](double v, double dflt) { return v > 0 && std::isfinite(v) ? v : dflt; };
+        double scale = positive(g.real(40, 1), 1);
+        DimSizes d;
+        d.arrow = positive(g.real(41, 0.18), 0.18) * scale;
+        d.text = positive(g.real(140, 0.18), 0.18) * scale;
+        env_.dimStyles[upperAscii(g.text(2))] = d;
+    }
 }
 
 void Walker::readStyles() {
@@ -261,6 +286,7 @@ Acad::ErrorStatus Walker::run() {
     readLayers();
     readLinetypes();
     readStyles();
+    readDimStyles();
     readBlocks();
     readHeader();
     AcDbObjectId ms = env_.db->modelSpaceId();

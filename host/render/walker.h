@@ -29,6 +29,12 @@ struct TextStyle {
     double oblique = 0;  // degrees
 };
 
+// Sizes a dimension style gives leaders and tolerance frames (already times DIMSCALE).
+struct DimSizes {
+    double arrow = 0.18;  // DIMASZ
+    double text = 0.18;   // DIMTXT
+};
+
 struct Env {
     AcDbDatabase* db;
     DisplayList& out;
@@ -39,7 +45,11 @@ struct Env {
     double dimTextSize = 0.18;                          // $DIMTXT * $DIMSCALE: tolerance frames
     std::unordered_map<std::string, TextStyle> styles;  // by upper-case name
 
+    std::unordered_map<std::string, DimSizes> dimStyles;  // by upper-case name
+
     const TextStyle& style(std::string_view name) const;
+    // The sizes of the named dimension style, or the drawing's own ($DIMASZ...).
+    DimSizes dimSizes(std::string_view name) const;
 };
 
 // What the parts of a block take from the reference that draws them.
@@ -137,6 +147,7 @@ class Walker {
     void drawEntity(AcDbObjectId id, const Affine& m, const Parent& parent, int depth);
     void readLinetypes();
     void readStyles();
+    void readDimStyles();
     // The display-list pattern of a linetype at a scale; 0 for continuous lines.
     std::uint32_t dashFor(const std::string& linetype, double scale);
     void drawInsert(const Ent& e);
