@@ -98,6 +98,26 @@ void DbImpl::setHeader(std::string_view name, int code, std::string value) {
     header.push_back({static_cast<std::int16_t>(code), std::move(value)});
 }
 
+void DbImpl::setHeaderValues(std::string_view name, std::vector<Tag> values) {
+    std::string key = upperCase(name);
+    auto it = headerIndex.find(key);
+    if (it == headerIndex.end()) {
+        headerIndex[key] = header.size();
+        header.push_back({9, key});
+        header.insert(header.end(), values.begin(), values.end());
+        return;
+    }
+    std::size_t first = it->second + 1, last = first;
+    while (last < header.size() && header[last].code != 9) ++last;
+    header.erase(header.begin() + static_cast<std::ptrdiff_t>(first),
+                 header.begin() + static_cast<std::ptrdiff_t>(last));
+    header.insert(header.begin() + static_cast<std::ptrdiff_t>(first), values.begin(), values.end());
+    std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(values.size()) -
+                           static_cast<std::ptrdiff_t>(last - first);
+    for (auto& [k, v] : headerIndex)
+        if (v > it->second) v = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(v) + shift);
+}
+
 std::string DbImpl::recordName(const ObjStub* s) const {
     PackedCursor c(arena.at(s->tagRef), s->tagSize);
     TagRef t;

@@ -69,6 +69,8 @@ public:
     // Index of the first value group of a variable, or npos.
     std::size_t headerValue(std::string_view name) const;
     void setHeader(std::string_view name, int code, std::string value);
+    // Replaces every value group of a variable (adding the variable when missing).
+    void setHeaderValues(std::string_view name, std::vector<Tag> values);
 
     // --- symbol tables -------------------------------------------------------------------
     ObjStub* table(TableKind k) const { return tables[static_cast<int>(k)]; }

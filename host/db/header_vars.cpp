@@ -89,8 +89,10 @@ Acad::ErrorStatus AcDbDatabase::setHeaderText(const char* dxfName, const std::st
     if (i == std::string::npos) {
         if (!info) return Acad::eInvalidInput;
         std::vector<std::string> parts = splitDefault(info->dflt);
+        std::vector<Tag> values;
         for (std::size_t k = 0; k < parts.size(); ++k)
-            db.setHeader(info->name, info->code + static_cast<int>(k) * 10, parts[k]);
+            values.push_back({static_cast<std::int16_t>(info->code + static_cast<int>(k) * 10), parts[k]});
+        db.setHeaderValues(info->name, std::move(values));
         i = db.headerValue(dxfName);
     }
     std::size_t j = i + static_cast<std::size_t>(index);

@@ -336,6 +336,48 @@ Acad::ErrorStatus AcDbDimStyleTableRecord::setDimclrt(const AcCmColor& c) {
     return setInt(178, c.colorIndex(), "AcDbDimStyleTableRecord");
 }
 
+// --- views: 10/20 centre, 40 height, 41 width, 11 direction, 12 target, 42 lens,
+// 43/44 clip distances, 50 twist (degrees), 71 mode ---------------------------------------
+
+namespace {
+constexpr double kViewDegrees = 180.0 / 3.14159265358979323846;
+const char* const kView = "AcDbViewTableRecord";
+}  // namespace
+AcGePoint2d AcDbViewTableRecord::centerPoint() const {
+    AcGePoint3d p = getPoint(10, {}, kView);
+    return {p.x, p.y};
+}
+double AcDbViewTableRecord::height() const { return getReal(40, 1, kView); }
+double AcDbViewTableRecord::width() const { return getReal(41, 1, kView); }
+AcGeVector3d AcDbViewTableRecord::viewDirection() const {
+    AcGePoint3d p = getPoint(11, {0, 0, 1}, kView);
+    return {p.x, p.y, p.z};
+}
+AcGePoint3d AcDbViewTableRecord::target() const { return getPoint(12, {}, kView); }
+double AcDbViewTableRecord::lensLength() const { return getReal(42, 50, kView); }
+double AcDbViewTableRecord::frontClipDistance() const { return getReal(43, 0, kView); }
+double AcDbViewTableRecord::backClipDistance() const { return getReal(44, 0, kView); }
+double AcDbViewTableRecord::viewTwist() const { return getReal(50, 0, kView) / kViewDegrees; }
+int AcDbViewTableRecord::viewMode() const { return getInt(71, 0, kView); }
+Acad::ErrorStatus AcDbViewTableRecord::setCenterPoint(const AcGePoint2d& p) {
+    if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
+    setReal(10, p.x, kView);
+    return setReal(20, p.y, kView);
+}
+Acad::ErrorStatus AcDbViewTableRecord::setHeight(double h) { return setReal(40, h, kView); }
+Acad::ErrorStatus AcDbViewTableRecord::setWidth(double w) { return setReal(41, w, kView); }
+Acad::ErrorStatus AcDbViewTableRecord::setViewDirection(const AcGeVector3d& v) {
+    return setPoint(11, {v.x, v.y, v.z}, kView);
+}
+Acad::ErrorStatus AcDbViewTableRecord::setTarget(const AcGePoint3d& p) { return setPoint(12, p, kView); }
+Acad::ErrorStatus AcDbViewTableRecord::setLensLength(double l) { return setReal(42, l, kView); }
+Acad::ErrorStatus AcDbViewTableRecord::setFrontClipDistance(double d) { return setReal(43, d, kView); }
+Acad::ErrorStatus AcDbViewTableRecord::setBackClipDistance(double d) { return setReal(44, d, kView); }
+Acad::ErrorStatus AcDbViewTableRecord::setViewTwist(double radians) {
+    return setReal(50, radians * kViewDegrees, kView);
+}
+Acad::ErrorStatus AcDbViewTableRecord::setViewMode(int mode) { return setInt(71, mode, kView); }
+
 // --- dictionaries --------------------------------------------------------------------------
 
 AcDbDictionary::AcDbDictionary() = default;

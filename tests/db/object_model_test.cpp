@@ -2,6 +2,7 @@
 // dictionaries.
 #include <gtest/gtest.h>
 
+#include "db/db_impl.h"
 #include "support.h"
 
 using namespace kstv::test;
@@ -198,6 +199,29 @@ TEST(Xdata, SetReplacesOneApplicationAndKeepsOthers) {
     EXPECT_NE(g.find("1001: APP_A\n1000: new\n1040: 2.5\n"), std::string::npos) << g;
     EXPECT_NE(g.find("1001: APP_B\n1070: 7\n"), std::string::npos) << g;
     EXPECT_EQ(g.find("old"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Header, VariablesNotStoredReportDefaultsAndTakeNewValues) {
+    TempDir dir;
+    auto db = readDxfText(dir, wrapEntities(""));
+    EXPECT_EQ(db->ltscale(), 1.0) << "a variable the file lacks reads as its default";
+    EXPECT_EQ(db->clayer(), db->layerZero());
+    // A point variable the file lacks keeps all three coordinates when one is set.
+    ASSERT_EQ(db->setHeaderText("$UCSORG", "5.5", 1), Acad::eOk);
+    EXPECT_EQ(db->ucsorg(), AcGePoint3d(0, 5.5, 0));
+    ASSERT_EQ(db->setHeaderText("$LTSCALE", "2.5"), Acad::eOk);
+    EXPECT_EQ(db->setHeaderText("$NOSUCHVAR", "1"), Acad::eInvalidInput);
+    std::string path = dir.path("header.dxf");
+    ASSERT_EQ(db->saveAs(path.c_str()), Acad::eOk);
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(back.readDwgFile(path.c_str()), Acad::eOk);
+    EXPECT_EQ(back.ucsorg(), AcGePoint3d(0, 5.5, 0));
+    EXPECT_EQ(back.ltscale(), 2.5);
+    EXPECT_EQ(back.handseed().value(), back.impl().nextHandle);
 }
 
 }  // namespace

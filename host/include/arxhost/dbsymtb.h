@@ -153,6 +153,26 @@ public:
 class AcDbViewTableRecord : public AcDbSymbolTableRecord {
 public:
     ACRX_DECLARE_MEMBERS(AcDbViewTableRecord)
+    AcGePoint2d centerPoint() const;
+    double height() const;
+    double width() const;
+    AcGeVector3d viewDirection() const;
+    AcGePoint3d target() const;
+    double lensLength() const;
+    double frontClipDistance() const;
+    double backClipDistance() const;
+    double viewTwist() const;  // radians
+    int viewMode() const;
+    Acad::ErrorStatus setCenterPoint(const AcGePoint2d& p);
+    Acad::ErrorStatus setHeight(double h);
+    Acad::ErrorStatus setWidth(double w);
+    Acad::ErrorStatus setViewDirection(const AcGeVector3d& v);
+    Acad::ErrorStatus setTarget(const AcGePoint3d& p);
+    Acad::ErrorStatus setLensLength(double l);
+    Acad::ErrorStatus setFrontClipDistance(double d);
+    Acad::ErrorStatus setBackClipDistance(double d);
+    Acad::ErrorStatus setViewTwist(double radians);
+    Acad::ErrorStatus setViewMode(int mode);
 };
 class AcDbUCSTableRecord : public AcDbSymbolTableRecord {
 public:
