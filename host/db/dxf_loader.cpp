@@ -112,6 +112,7 @@ private:
                 readSection(name, at);
                 continue;
             }
+            if (t.code == 999) continue;  // a comment may stand anywhere
             // Groups outside any section: some writers leave header variables there.
             if (!strayNoted_) note(t.line, "groups outside any section were skipped");
             strayNoted_ = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "arxhost/aced.h"
 #include "arxhost/dialogs.h"
 #include "runtime/command_line.h"
 #include "runtime/modules.h"
@@ -145,6 +146,8 @@ DocumentImpl* DocManagerImpl::open(const std::string& path, std::string& error) 
         error = db->lastErrorMessage();
         return nullptr;
     }
+    // What reading repaired is told, as a CAD program's audit would.
+    for (const std::string& line : db->auditLog()) acutPrintf("\nRepaired: %s", line.c_str());
     DocumentImpl* doc = add(std::move(db), {});
     doc->fileLock() = std::move(lock);
     return doc;
