@@ -147,7 +147,7 @@ DocumentImpl* DocManagerImpl::open(const std::string& path, std::string& error) 
         return nullptr;
     }
     // What reading repaired is told, as a CAD program's audit would.
-    for (const std::string& line : db->auditLog()) acutPrintf("\nRepaired: %s", line.c_str());
+    for (const std::string& line : db->auditLog()) acutPrintf("Repaired: %s\n", line.c_str());
     DocumentImpl* doc = add(std::move(db), {});
     doc->fileLock() = std::move(lock);
     return doc;
