@@ -154,7 +154,7 @@ class Walker {
     void drawDimension(const Ent& e);
 
     Env env_;
-    const WalkOptions& opt_;
+    WalkOptions opt_;  // a copy: callers pass temporaries
     WalkStats& stats_;
     std::unordered_map<std::string, Layer> layers_;  // by upper-case name
     std::unordered_map<std::string, AcDbObjectId> blocks_;
