@@ -307,16 +307,12 @@ private:
 
     // --- records into objects ---------------------------------------------------------
 
-    std::uint64_t takeHandle(long line) {
-        if (rec_.handle && !db_.byHandle(rec_.handle)) return rec_.handle;
-        if (rec_.handle) note(line, "duplicate handle " + db::formatHandle(rec_.handle) + " replaced");
-        return 0;  // newStub gives the next free one
-    }
-
     ObjStub* makeStub(const AcRxClass* cls, ObjStub* owner) {
-        std::uint64_t h = takeHandle(rec_.line);
-        if (h == 0 && db_.nextHandle <= handseed_) db_.nextHandle = handseed_;
-        ObjStub* s = db_.newStub(cls, owner, h);
+        if (rec_.handle == 0 && db_.nextHandle <= handseed_) db_.nextHandle = handseed_;
+        ObjStub* s = db_.newStub(cls, owner, rec_.handle);
+        // A handle that was taken already gets the next free one.
+        if (rec_.handle && s->handle != rec_.handle)
+            note(rec_.line, "duplicate handle " + db::formatHandle(rec_.handle) + " replaced");
         if (rec_.legacy) {
             std::vector<Tag> tags;
             db::PackedCursor c(rec_.packed.data(), rec_.packed.size());
@@ -475,8 +471,14 @@ private:
     ObjStub* ownerForEntity() {
         if (section_ == Section::Blocks) return currentBlock_;
         if (rec_.sawOwner) {
+            // Consecutive entities mostly share their owner: the last one is remembered.
+            if (rec_.ownerHandle == lastOwnerHandle_ && lastOwner_) return lastOwner_;
             ObjStub* br = db_.byHandle(rec_.ownerHandle);
-            if (br && br->cls == AcDbBlockTableRecord::desc()) return br;
+            if (br && br->cls == AcDbBlockTableRecord::desc()) {
+                lastOwnerHandle_ = rec_.ownerHandle;
+                lastOwner_ = br;
+                return br;
+            }
         }
         return rec_.paper ? db_.paperSpace : db_.modelSpace;
     }
@@ -548,6 +550,8 @@ private:
     std::optional<CodePageDecoder> decoder_;
     bool strayNoted_ = false, realIntNoted_ = false, sawAnySection_ = false, sawFlags_ = false;
     std::string scratch_;
+    std::uint64_t lastOwnerHandle_ = 0;
+    ObjStub* lastOwner_ = nullptr;
     bool modern_ = false;  // R2007 or later: texts are UTF-8 and escapes are formatting codes
     int groupIndex_ = 0;
 };
@@ -648,6 +652,8 @@ Acad::ErrorStatus loadDxf(DbImpl& db, const std::string& path, int shareMode) {
         src = openAsciiSource(f.fd(), size, size > (4u << 20));
     }
     db.fileName = path;
+    // About one object per 170 bytes of a typical drawing: the handle index is sized once.
+    db.handles.reserve(static_cast<std::size_t>(st.st_size) / 170);
     Loader loader(db, *src, path);
     return loader.run();
 }

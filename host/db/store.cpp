@@ -1,16 +1,29 @@
 #include "db/store.h"
 
+#include <sys/mman.h>
+
+#include <new>
+
+#include <algorithm>
+
 namespace arxhost::db {
 
 ObjStub* StubPool::make() {
-    if (count_ % kBlock == 0) blocks_.emplace_back(new ObjStub[kBlock]);
-    ObjStub* s = &blocks_[count_ / kBlock][count_ % kBlock];
+    if (count_ % kBlock == 0) {
+        void* p = ::mmap(nullptr, kBlock * sizeof(ObjStub), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        ::madvise(p, kBlock * sizeof(ObjStub), MADV_HUGEPAGE);
+        blocks_.push_back(static_cast<ObjStub*>(p));
+    }
+    ObjStub* s = new (&blocks_[count_ / kBlock][count_ % kBlock]) ObjStub();
     ++count_;
     return s;
 }
 
 StubPool::~StubPool() {
     forEach([](ObjStub& s) { delete s.children; });
+    for (ObjStub* b : blocks_) ::munmap(b, kBlock * sizeof(ObjStub));
 }
 
 namespace {
@@ -22,7 +35,47 @@ inline std::size_t hashOf(std::uint64_t h) {
 }
 }  // namespace
 
-ObjStub* HandleMap::find(std::uint64_t h) const {
+namespace {
+// Handles up to this many times the object count (plus a margin) stay in the array.
+constexpr std::uint64_t kDenseMargin = 1u << 16;
+constexpr std::uint64_t kDenseLimit = 1u << 27;
+}  // namespace
+
+void HandleMap::reserve(std::size_t n) {
+    dense_.reserve(std::min<std::uint64_t>(2 * n + kDenseMargin, kDenseLimit));
+}
+
+bool HandleMap::insert(std::uint64_t h, ObjStub* s) {
+    if (h == 0) return false;
+    if (find(h)) return false;
+    if (h < dense_.size() || (h <= 2 * size_ + kDenseMargin && h < kDenseLimit)) {
+        if (h >= dense_.size()) {
+            std::size_t want = static_cast<std::size_t>(h) + 1;
+            if (want > dense_.capacity()) dense_.reserve(std::max(want, dense_.capacity() * 2));
+            dense_.resize(want, nullptr);
+            // Handles that were put aside before the array reached them move in.
+            if (sparseSize_) {
+                std::vector<ObjStub*> old;
+                old.swap(slots_);
+                sparseSize_ = 0;
+                for (ObjStub* o : old)
+                    if (o) {
+                        if (o->handle < dense_.size()) dense_[o->handle] = o;
+                        else insertSparse(o->handle, o);
+                    }
+            }
+        }
+        s->handle = h;
+        dense_[h] = s;
+        ++size_;
+        return true;
+    }
+    if (!insertSparse(h, s)) return false;
+    ++size_;
+    return true;
+}
+
+ObjStub* HandleMap::findSparse(std::uint64_t h) const {
     if (slots_.empty() || h == 0) return nullptr;
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hashOf(h) & mask;; i = (i + 1) & mask) {
@@ -32,30 +85,27 @@ ObjStub* HandleMap::find(std::uint64_t h) const {
     }
 }
 
-void HandleMap::reserve(std::size_t n) {
+void HandleMap::growSparse(std::size_t n) {
     std::size_t want = 16;
     while (want * 3 < n * 4) want <<= 1;  // load at most 3/4
     if (want <= slots_.size()) return;
     std::vector<ObjStub*> old;
     old.swap(slots_);
     slots_.assign(want, nullptr);
-    size_ = 0;
+    sparseSize_ = 0;
     for (ObjStub* s : old)
-        if (s) insert(s->handle, s);
+        if (s) insertSparse(s->handle, s);
 }
 
-void HandleMap::grow() { reserve(slots_.empty() ? 1024 : slots_.size()); }
-
-bool HandleMap::insert(std::uint64_t h, ObjStub* s) {
-    if (h == 0) return false;
-    if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+bool HandleMap::insertSparse(std::uint64_t h, ObjStub* s) {
+    if ((sparseSize_ + 1) * 4 > slots_.size() * 3) growSparse(slots_.empty() ? 64 : slots_.size() * 2);
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hashOf(h) & mask;; i = (i + 1) & mask) {
         ObjStub* cur = slots_[i];
         if (!cur) {
             s->handle = h;
             slots_[i] = s;
-            ++size_;
+            ++sparseSize_;
             return true;
         }
         if (cur->handle == h) return false;
@@ -63,7 +113,15 @@ bool HandleMap::insert(std::uint64_t h, ObjStub* s) {
 }
 
 void HandleMap::erase(std::uint64_t h) {
-    if (slots_.empty() || h == 0) return;
+    if (h == 0) return;
+    if (h < dense_.size()) {
+        if (dense_[h]) {
+            dense_[h] = nullptr;
+            --size_;
+        }
+        return;
+    }
+    if (slots_.empty()) return;
     std::size_t mask = slots_.size() - 1;
     std::size_t i = hashOf(h) & mask;
     while (!slots_[i] || slots_[i]->handle != h) {
@@ -82,6 +140,7 @@ void HandleMap::erase(std::uint64_t h) {
         }
     }
     slots_[i] = nullptr;
+    --sparseSize_;
     --size_;
 }
 

@@ -46,26 +46,36 @@ public:
     ~StubPool();
 
 private:
-    static constexpr std::size_t kBlock = 4096;
-    std::vector<std::unique_ptr<ObjStub[]>> blocks_;
+    // Blocks of 64K stubs, mapped directly (huge pages where offered).
+    static constexpr std::size_t kBlock = 1u << 16;
+    std::vector<ObjStub*> blocks_;
     std::size_t count_ = 0;
 };
 
-// Open-addressing map from handle to stub.
+// Map from handle to stub. Drawings number their objects from 1 upwards with few gaps,
+// so handles below a bound that grows with the number of objects go into a plain array
+// (filled in order, friendly to the cache); the rest into an open-addressing table whose
+// slots hold the stub alone (its handle is the key).
 class HandleMap {
 public:
-    ObjStub* find(std::uint64_t h) const;
+    ObjStub* find(std::uint64_t h) const {
+        if (h < dense_.size()) return dense_[h];
+        return findSparse(h);
+    }
     // Inserts; false when the handle is taken already.
     bool insert(std::uint64_t h, ObjStub* s);
     void erase(std::uint64_t h);
     std::size_t size() const { return size_; }
+    // Prepares for about n objects.
     void reserve(std::size_t n);
 
 private:
-    // A slot holds the stub alone; its handle is the key (null = empty slot).
-    void grow();
+    ObjStub* findSparse(std::uint64_t h) const;
+    bool insertSparse(std::uint64_t h, ObjStub* s);
+    void growSparse(std::size_t n);
+    std::vector<ObjStub*> dense_;
     std::vector<ObjStub*> slots_;
-    std::size_t size_ = 0;
+    std::size_t size_ = 0, sparseSize_ = 0;
 };
 
 }  // namespace arxhost::db

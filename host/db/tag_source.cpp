@@ -31,6 +31,7 @@ struct Block {
     };
     static constexpr std::uint8_t kInExtra = 0x80;  // value lives in `extra`
     std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
     std::vector<Entry> entries;
     std::string extra;
     bool last = false;  // the file ends after this block (or an error stopped reading)
@@ -47,12 +48,22 @@ class BlockReader {
 public:
     BlockReader(int fd, std::size_t sizeHint) : fd_(fd), sizeHint_(sizeHint) {}
 
-    // The next block; its `last` is set at the end of the file or on an error.
-    Block read() {
+    // The next block, in `spare`'s memory when it is large enough (a block given back
+    // by the reader, so its pages need not be faulted in again); its `last` is set at
+    // the end of the file or on an error.
+    Block read(Block spare = {}) {
         Block b;
         // Small files get a block of their own size, the rest blocks of kBlockSize.
         std::size_t cap = std::max(std::min(kBlockSize, sizeHint_ + 64), carry_.size() * 2);
-        b.bytes.reset(new char[cap]);
+        if (spare.bytes && spare.capacity >= cap) {
+            b.bytes = std::move(spare.bytes);
+            cap = spare.capacity;
+            b.entries = std::move(spare.entries);
+            b.entries.clear();
+        } else {
+            b.bytes.reset(new char[cap]);
+        }
+        b.capacity = cap;
         std::size_t size = carry_.size();
         if (size) std::memcpy(b.bytes.get(), carry_.data(), size);
         carry_.clear();
@@ -205,11 +216,12 @@ public:
             if (threaded_) {
                 std::unique_lock<std::mutex> lock(mutex_);
                 changed_.wait(lock, [this] { return !queue_.empty(); });
+                if (current_.bytes) spare_.push_back(std::move(current_));
                 current_ = std::move(queue_.front());
                 queue_.pop_front();
                 changed_.notify_all();
             } else {
-                current_ = reader_.read();
+                current_ = reader_.read(std::move(current_));
             }
             pos_ = 0;
         }
@@ -228,7 +240,15 @@ private:
 
     void produce() {
         for (;;) {
-            Block b = reader_.read();
+            Block spare;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!spare_.empty()) {
+                    spare = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+            }
+            Block b = reader_.read(std::move(spare));
             bool last = b.last;
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [this] { return queue_.size() < kQueued || stop_; });
@@ -245,6 +265,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Block> queue_;
+    std::vector<Block> spare_;  // blocks read out, for the reader to fill again
     bool stop_ = false;
     bool done_ = false;
     Block current_;

@@ -1,6 +1,9 @@
 #include "db/tags.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <new>
 
 namespace arxhost::db {
 
@@ -51,7 +54,12 @@ std::uint64_t TagArena::store(std::string_view bytes) {
     if (chunks_.empty() || chunks_.back().cap - chunks_.back().size < bytes.size()) {
         Chunk c;
         c.cap = std::max(kChunk, bytes.size());
-        c.data.reset(new char[c.cap]);
+        // Mapped directly, and backed by huge pages where the kernel offers them: a large
+        // drawing then takes a few hundred page faults instead of tens of thousands.
+        void* p = ::mmap(nullptr, c.cap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        ::madvise(p, c.cap, MADV_HUGEPAGE);
+        c.data = std::unique_ptr<char, Chunk::Unmap>(static_cast<char*>(p), Chunk::Unmap{c.cap});
         chunks_.push_back(std::move(c));
     }
     Chunk& c = chunks_.back();
@@ -59,6 +67,10 @@ std::uint64_t TagArena::store(std::string_view bytes) {
     if (!bytes.empty()) std::memcpy(c.data.get() + c.size, bytes.data(), bytes.size());
     c.size += bytes.size();
     return ref;
+}
+
+void TagArena::Chunk::Unmap::operator()(char* p) const {
+    if (p) ::munmap(p, size);
 }
 
 std::size_t TagArena::bytesHeld() const {

@@ -148,7 +148,7 @@ private:
 // addressed by a 64-bit reference (chunk << 32 | offset).
 class TagArena {
 public:
-    static constexpr std::size_t kChunk = 8u << 20;
+    static constexpr std::size_t kChunk = 16u << 20;
     std::uint64_t store(std::string_view bytes);
     const char* at(std::uint64_t ref) const {
         return chunks_[ref >> 32].data.get() + (ref & 0xFFFFFFFFu);
@@ -157,7 +157,11 @@ public:
 
 private:
     struct Chunk {
-        std::unique_ptr<char[]> data;
+        struct Unmap {
+            std::size_t size;
+            void operator()(char* p) const;
+        };
+        std::unique_ptr<char, Unmap> data{nullptr, Unmap{0}};
         std::size_t size = 0, cap = 0;
     };
     std::vector<Chunk> chunks_;
