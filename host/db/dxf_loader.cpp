@@ -62,6 +62,7 @@ struct Record {
     bool paper = false;   // group 67 = 1
     bool attribsFollow = false;  // group 66 = 1
     bool legacy = true;   // no subclass marker seen
+    bool sawFlags = false;  // the first group 70 was taken
     db::PackBuffer packed;
 };
 
@@ -220,8 +221,8 @@ private:
         rec_.paper = false;
         rec_.attribsFollow = false;
         rec_.legacy = true;
+        rec_.sawFlags = false;
         rec_.packed.clear();
-        groupIndex_ = 0;
         rec_.packed.append(0, rec_.type);
     }
 
@@ -259,7 +260,6 @@ private:
     }
 
     void addGroup(const dxf::RawTag& t) {
-        ++groupIndex_;
         int code = t.code;
         // The handle comes first after the record type (105 for dimension styles).
         if ((code == 5 || code == 105) && !rec_.sawHandle) {
@@ -296,8 +296,8 @@ private:
             default:
                 break;
         }
-        if (code == 70 && !sawFlags_) {
-            sawFlags_ = true;
+        if (code == 70 && !rec_.sawFlags) {
+            rec_.sawFlags = true;
             rec_.traits.flags70 = static_cast<int>(db::parseInt(v));
             rec_.traits.columns = static_cast<int>(db::parseInt(v));
         }
@@ -328,7 +328,6 @@ private:
     }
 
     void finishRecord() {
-        sawFlags_ = false;
         rec_.traits.lastMarker = rec_.lastMarker;
         switch (section_) {
             case Section::Tables: return finishTableRecord();
@@ -425,7 +424,7 @@ private:
             s->flags |= ObjStub::kEntity;
             db_.blockEnds[br].first = s;
             currentBlock_ = br;
-            if (equalsSpace(name, "*MODEL_SPACE")) db_.modelSpace = br;
+            if (db::equalsNoCase(name, "*MODEL_SPACE")) db_.modelSpace = br;
             return;
         }
         if (section_ == Section::Blocks && type == "ENDBLK") {
@@ -462,10 +461,6 @@ private:
         s->flags |= ObjStub::kEntity;
         db_.addChild(owner, s);
         if (type == "POLYLINE" || (type == "INSERT" && rec_.attribsFollow)) parent_ = s;
-    }
-
-    static bool equalsSpace(const std::string& name, const char* upper) {
-        return db::equalsNoCase(name, upper);
     }
 
     ObjStub* ownerForEntity() {
@@ -548,12 +543,11 @@ private:
     std::string codePage_;
     std::uint64_t handseed_ = 0;
     std::optional<CodePageDecoder> decoder_;
-    bool strayNoted_ = false, realIntNoted_ = false, sawAnySection_ = false, sawFlags_ = false;
+    bool strayNoted_ = false, realIntNoted_ = false, sawAnySection_ = false;
     std::string scratch_;
     std::uint64_t lastOwnerHandle_ = 0;
     ObjStub* lastOwner_ = nullptr;
     bool modern_ = false;  // R2007 or later: texts are UTF-8 and escapes are formatting codes
-    int groupIndex_ = 0;
 };
 
 void Loader::breakSelfInsertion() {
