@@ -35,6 +35,30 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.help = true;
             continue;
         }
+        if (arg == "--render") {
+            // --render DRAWING OUT [--size WxH]: open, then SVGOUT or PNGOUT.
+            if (i + 2 >= argc) {
+                error = "option --render needs a drawing and a picture file";
+                return false;
+            }
+            std::string drawing = argv[++i], out = argv[++i], size;
+            if (i + 2 < argc && std::strcmp(argv[i + 1], "--size") == 0) {
+                size = argv[i + 2];
+                i += 2;
+            }
+            bool svg = out.size() >= 4 && out.compare(out.size() - 4, 4, ".svg") == 0;
+            bool png = out.size() >= 4 && out.compare(out.size() - 4, 4, ".png") == 0;
+            if (!svg && !png) {
+                error = "option --render writes .svg or .png files, not " + out;
+                return false;
+            }
+            std::string quoted;
+            for (char c : out) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+            options.steps.push_back({Step::Open, drawing});
+            options.steps.push_back({Step::Command, std::string(svg ? "SVGOUT" : "PNGOUT") + " \"" +
+                                                        quoted + "\" " + (size.empty() ? std::string("\"\"") : size)});
+            continue;
+        }
         bool needsValue = arg == "--registry";
         const Known* step = nullptr;
         for (const Known& k : kSteps)
@@ -68,6 +92,8 @@ const char* usageText() {
            "  --open DRAWING     open a drawing as a document\n"
            "  --registry FILE    use this settings store instead of the user's\n"
            "  --dialogs FILE     answer dialogs from this dialog script\n"
+           "  --render DRAWING OUT.svg|OUT.png [--size WxH]\n"
+           "                     open a drawing and write a picture of it\n"
            "  --batch            never wait for a person; end after the last step\n"
            "Options run in the order given. Without --eval, --command or --script (and\n"
            "without --batch) the host is an interactive command line.\n";

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <optional>
 
 #include "arxhost/commands.h"
+#include "arxhost/render.h"
 #include "arxhost/db.h"
 #include "runtime/command_line.h"
 #include "runtime/command_stack.h"
@@ -67,6 +69,33 @@ void cmdSave() {
     }
     saveDocument(session(), *doc, doc->fileName());
 }
+
+// SVGOUT and PNGOUT: a picture of the current drawing, zoomed to its extents.
+void renderAsked(const char* command, const char* extension) {
+    DocumentImpl* doc = session().docs->current();
+    if (!doc) return;
+    auto path = session().ask(std::string("Picture file name (") + extension + "): ", true);
+    if (!path || path->empty()) return;
+    RenderOptions options;
+    auto size = session().ask("Size in pixels <1024x768>: ", true);
+    if (size && !size->empty()) {
+        int w = 0, h = 0;
+        if (std::sscanf(size->c_str(), "%dx%d", &w, &h) != 2 || w < 16 || h < 16 || w > 20000 ||
+            h > 20000) {
+            session().fail(std::string(command) + ": size must look like 800x600");
+            return;
+        }
+        options.width = w;
+        options.height = h;
+    }
+    std::string file = *path;
+    if (file.size() < 4 || file.compare(file.size() - 4, 4, extension) != 0) file += extension;
+    RenderReport report;
+    if (arxhostRenderDrawing(&doc->db(), file.c_str(), options, &report) != Acad::eOk)
+        session().fail(std::string(command) + ": " + report.message);
+}
+void cmdSvgOut() { renderAsked("SVGOUT", ".svg"); }
+void cmdPngOut() { renderAsked("PNGOUT", ".png"); }
 
 void cmdClose() {
     DocumentImpl* doc = session().docs->current();
@@ -256,6 +285,8 @@ void registerBuiltinCommands(CommandStackImpl& stack) {
         {"QSAVE", cmdSave, ACRX_CMD_MODAL},
         {"SAVEAS", cmdSaveAs, ACRX_CMD_MODAL},
         {"CLOSE", cmdClose, ACRX_CMD_SESSION},
+        {"SVGOUT", cmdSvgOut, ACRX_CMD_MODAL},
+        {"PNGOUT", cmdPngOut, ACRX_CMD_MODAL},
         {"ZOOM", cmdZoom, ACRX_CMD_TRANSPARENT},
         {"ARXLOAD", cmdArxLoad, ACRX_CMD_SESSION},
         {"ARXUNLOAD", cmdArxUnload, ACRX_CMD_SESSION},

@@ -57,6 +57,22 @@ TEST_F(ProgramTest, SaveAsMakesACopy) {
     EXPECT_THAT(r.out, HasSubstr("\"OUT.dxf\""));
 }
 
+TEST_F(ProgramTest, RenderWritesAPictureOfTheDrawing) {
+    copyExample("IN.dxf");
+    Outcome r = run("--batch --render IN.dxf plan.png --size 320x200");
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::ifstream png(dir / "plan.png", std::ios::binary);
+    std::string head(8, '\0');
+    png.read(head.data(), 8);
+    EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
+    r = run("--batch --render IN.dxf plan.svg");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir / "plan.svg"));
+    r = run("--batch --render IN.dxf plan.jpg");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.out, HasSubstr("writes .svg or .png files"));
+}
+
 TEST_F(ProgramTest, StepsRunInOrderAndFailuresSetTheStatus) {
     std::ofstream(dir / "start.lsp") << "(setq started \"yes\")\n(defun c:twice (/ n) "
                                         "(setq n 1) (princ (* 2 n)) (princ))\n";
