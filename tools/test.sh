@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 bash tools/setup-debian.sh
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DKSTV_SANITIZE=ON -DKSTV_BENCH=OFF >/dev/null
 else
   dir=build
