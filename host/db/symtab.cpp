@@ -278,6 +278,11 @@ AcDbLayerTableRecord::AcDbLayerTableRecord() = default;
 AcCmColor AcDbLayerTableRecord::color() const {
     AcCmColor c;
     c.setColorIndex(static_cast<short>(std::abs(getInt(62, 7))));
+    // A true colour (420) stands beside the index, which is its nearest match.
+    if (hasGroup(420)) {
+        auto rgb = static_cast<std::uint32_t>(getInt(420, 0));
+        c.setRGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    }
     return c;
 }
 Acad::ErrorStatus AcDbLayerTableRecord::setColor(const AcCmColor& c) {

@@ -225,3 +225,30 @@ TEST(Header, VariablesNotStoredReportDefaultsAndTakeNewValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Tables, LayerColoursKeepTheirTrueColour) {
+    TempDir dir;
+    std::string dxf =
+        "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n2\n"
+        "0\nLAYER\n5\n40\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nTRUE\n70\n0\n62\n5\n420\n16744448\n6\nContinuous\n"
+        "0\nLAYER\n5\n41\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nOFF\n70\n4\n62\n-3\n6\nContinuous\n"
+        "0\nENDTAB\n0\nENDSEC\n0\nEOF\n";
+    auto db = readDxfText(dir, dxf);
+    AcDbLayerTable* layers = nullptr;
+    ASSERT_EQ(db->getLayerTable(layers), Acad::eOk);
+    AcDbLayerTableRecord* rec = nullptr;
+    ASSERT_EQ(layers->getAt("true", rec, AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(rec->color().isByColor());
+    EXPECT_EQ(rec->color().rgb(), 0xFF8000u);
+    rec->close();
+    ASSERT_EQ(layers->getAt("OFF", rec, AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(rec->isOff());
+    EXPECT_TRUE(rec->isLocked());
+    EXPECT_EQ(rec->color().colorIndex(), 3) << "an off layer keeps its colour";
+    rec->close();
+    layers->close();
+}
+
+}  // namespace
