@@ -3,6 +3,7 @@
 namespace arxhost {
 
 void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;  // not a character
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -65,6 +66,11 @@ bool isValidUtf8(std::string_view s) {
         int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
         if (len == 0 || i + static_cast<std::size_t>(len) > n) return false;
         if (c == 0xC0 || c == 0xC1 || c > 0xF4) return false;
+        // Overlong three- and four-byte forms, surrogates, and values past U+10FFFF.
+        auto second = static_cast<unsigned char>(s[i + 1]);
+        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) ||
+            (c == 0xF0 && second < 0x90) || (c == 0xF4 && second > 0x8F))
+            return false;
         for (int k = 1; k < len; ++k)
             if ((static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80)
                 return false;

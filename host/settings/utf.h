@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "arxhost/utf8.h"
+
 namespace arxhost::settings {
 
 inline constexpr char32_t kReplacementChar = 0xFFFD;
@@ -15,8 +17,8 @@ inline constexpr char32_t kReplacementChar = 0xFFFD;
 // kReplacementChar, sets valid to false and advances by one byte.
 char32_t decodeUtf8(std::string_view text, std::size_t& pos, bool& valid);
 
-void appendUtf8(std::string& out, char32_t codePoint);
+using arxhost::appendUtf8;
 
-bool isValidUtf8(std::string_view text);
+using arxhost::isValidUtf8;
 
 }  // namespace arxhost::settings

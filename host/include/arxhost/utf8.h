@@ -9,6 +9,7 @@
 
 namespace arxhost {
 
+// Appends one code point; a surrogate or a value beyond U+10FFFF becomes U+FFFD.
 void appendUtf8(std::string& out, std::uint32_t codePoint);
 // Decodes the character at pos and moves pos past it; a stray byte reads as itself.
 std::uint32_t nextCodePoint(std::string_view s, std::size_t& pos);
