@@ -24,13 +24,28 @@ struct IntDefault {
     int value;
 };
 
+// clang-format off
 constexpr IntDefault kIntDefaults[] = {
-    {"OutputLocationType", 2}, {"Maxdirs", 9},        {"CompareXdata", 1},   {"ReportUnchanged", 0},
-    {"CompType", 0},           {"ShowOld", 1},        {"ShowNew", 1},        {"ShowCombined", 1},
-    {"ShowSumRep", 1},         {"ShowTblRep", 1},     {"AutoDelFile", 1},    {"WarnManyDwgs", 1},
-    {"ViewDelColor", 1},       {"ViewChoColor", 6},   {"ViewUnoColor", 252}, {"ViewAddColor", 3},
-    {"ViewChnColor", 2},       {"ViewUnnColor", 254},
+    {"OutputLocationType", 2},
+    {"Maxdirs", 9},
+    {"CompareXdata", 1},
+    {"ReportUnchanged", 0},
+    {"CompType", 0},
+    {"ShowOld", 1},
+    {"ShowNew", 1},
+    {"ShowCombined", 1},
+    {"ShowSumRep", 1},
+    {"ShowTblRep", 1},
+    {"AutoDelFile", 1},
+    {"WarnManyDwgs", 1},
+    {"ViewDelColor", 1},
+    {"ViewChoColor", 6},
+    {"ViewUnoColor", 252},
+    {"ViewAddColor", 3},
+    {"ViewChnColor", 2},
+    {"ViewUnnColor", 254},
 };
+// clang-format on
 
 // Every text default is empty except VarFile's, which depends on the module folder.
 // LastPrecision is here because the real number is stored as text: its empty text
