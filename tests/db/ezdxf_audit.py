@@ -6,6 +6,7 @@ Exit 0 when every copy has no audit errors, 1 otherwise, 77 when ezdxf or the sa
 are missing (the test is then skipped).
 """
 import pathlib
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -25,8 +26,12 @@ if not files:
 failed = 0
 with tempfile.TemporaryDirectory() as tmp:
     for f in files:
+        # The host locks a drawing it opens as a document: it opens a private copy, so
+        # other tests may read the shared sample meanwhile.
+        source = pathlib.Path(tmp) / "source.dxf"
+        shutil.copyfile(f, source)
         out = pathlib.Path(tmp) / "copy.dxf"
-        run = subprocess.run([tool, "--batch", "--open", str(f), "--command", f'SAVEAS "{out}"'],
+        run = subprocess.run([tool, "--batch", "--open", str(source), "--command", f'SAVEAS "{out}"'],
                              capture_output=True, text=True, timeout=120)
         if run.returncode != 0 or not out.exists():
             print(f"FAIL {f}: host could not save: {run.stdout.strip()} {run.stderr.strip()}")

@@ -52,7 +52,8 @@ TEST(RoundTrip, EverySampleReadsBackAsItWasRead) {
     for (const std::string& f : files) {
         SCOPED_TRACE(f);
         AcDbDatabase first(false, true);
-        ASSERT_EQ(first.readDwgFile(f.c_str()), Acad::eOk) << first.lastErrorMessage();
+        // Other tests may have a sample open at the same time: no share restriction here.
+        ASSERT_EQ(first.readDwgFile(f.c_str(), _SH_DENYNO), Acad::eOk) << first.lastErrorMessage();
         std::string out = dir.path("copy.dxf");
         ASSERT_EQ(first.saveAs(out.c_str()), Acad::eOk) << first.lastErrorMessage();
         AcDbDatabase second(false, true);
