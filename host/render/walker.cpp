@@ -123,6 +123,21 @@ struct Closer {
 template <class T>
 using Opened = std::unique_ptr<T, Closer>;
 
+// Calls fn with the groups of every record of one symbol table, in table order.
+template <class Table, class Fn>
+void forEachRecord(AcDbDatabase* db, Fn&& fn) {
+    Table* raw = nullptr;
+    if (db->getSymbolTable(raw) != Acad::eOk) return;
+    Opened<Table> table(raw);
+    SymbolIterator it(table.get());
+    if (!it.get()) return;
+    for (; !it.get()->done(); it.get()->step()) {
+        AcDbObjectId id;
+        if (it.get()->getRecordId(id) != Acad::eOk) continue;
+        fn(Groups::of(id));
+    }
+}
+
 }  // namespace
 
 Walker::Walker(AcDbDatabase* db, DisplayList& out, const TextMetrics& metrics,
@@ -130,16 +145,8 @@ Walker::Walker(AcDbDatabase* db, DisplayList& out, const TextMetrics& metrics,
     : env_{db, out, metrics, *this, 2.5, 0.18, 0.18, {}, {}}, opt_(opt), stats_(stats) {}
 
 void Walker::readLayers() {
-    AcDbLayerTable* raw = nullptr;
-    if (env_.db->getLayerTable(raw) != Acad::eOk) return;
-    Opened<AcDbLayerTable> table(raw);
-    SymbolIterator it(table.get());
-    if (!it.get()) return;
-    for (; !it.get()->done(); it.get()->step()) {
-        AcDbObjectId id;
-        if (it.get()->getRecordId(id) != Acad::eOk) continue;
-        Groups g = Groups::of(id);
-        if (g.empty()) continue;
+    forEachRecord<AcDbLayerTable>(env_.db, [&](const Groups& g) {
+        if (g.empty()) return;
         Layer l;
         long aci = g.integer(62, 7);
         l.off = aci < 0;
@@ -148,7 +155,7 @@ void Walker::readLayers() {
         if (const Group* t = g.find(420)) l.color = static_cast<Rgb>(t->integer) & 0xFFFFFF;
         l.linetype = upperAscii(g.text(6, "CONTINUOUS"));
         layers_[upperAscii(g.text(2))] = l;
-    }
+    });
 }
 
 const TextStyle& Env::style(std::string_view name) const {
@@ -164,57 +171,33 @@ DimSizes Env::dimSizes(std::string_view name) const {
 }
 
 void Walker::readDimStyles() {
-    AcDbDimStyleTable* raw = nullptr;
-    if (env_.db->getSymbolTable(raw) != Acad::eOk) return;
-    Opened<AcDbDimStyleTable> table(raw);
-    SymbolIterator it(table.get());
-    if (!it.get()) return;
-    for (; !it.get()->done(); it.get()->step()) {
-        AcDbObjectId id;
-        if (it.get()->getRecordId(id) != Acad::eOk) continue;
-        Groups g = Groups::of(id);
+    forEachRecord<AcDbDimStyleTable>(env_.db, [&](const Groups& g) {
         auto positive = [](double v, double dflt) { return v > 0 && std::isfinite(v) ? v : dflt; };
         double scale = positive(g.real(40, 1), 1);
         DimSizes d;
         d.arrow = positive(g.real(41, 0.18), 0.18) * scale;
         d.text = positive(g.real(140, 0.18), 0.18) * scale;
         env_.dimStyles[upperAscii(g.text(2))] = d;
-    }
+    });
 }
 
 void Walker::readStyles() {
-    AcDbTextStyleTable* raw = nullptr;
-    if (env_.db->getSymbolTable(raw) != Acad::eOk) return;
-    Opened<AcDbTextStyleTable> table(raw);
-    SymbolIterator it(table.get());
-    if (!it.get()) return;
-    for (; !it.get()->done(); it.get()->step()) {
-        AcDbObjectId id;
-        if (it.get()->getRecordId(id) != Acad::eOk) continue;
-        Groups g = Groups::of(id);
+    forEachRecord<AcDbTextStyleTable>(env_.db, [&](const Groups& g) {
         TextStyle st;
         st.height = std::max(0.0, g.real(40));
         st.widthFactor = g.real(41, 1) > 0 ? g.real(41, 1) : 1;
         st.oblique = g.real(50);
         env_.styles[upperAscii(g.text(2))] = st;
-    }
+    });
 }
 
 void Walker::readLinetypes() {
-    AcDbLinetypeTable* raw = nullptr;
-    if (env_.db->getSymbolTable(raw) != Acad::eOk) return;
-    Opened<AcDbLinetypeTable> table(raw);
-    SymbolIterator it(table.get());
-    if (!it.get()) return;
-    for (; !it.get()->done(); it.get()->step()) {
-        AcDbObjectId id;
-        if (it.get()->getRecordId(id) != Acad::eOk) continue;
-        Groups g = Groups::of(id);
+    forEachRecord<AcDbLinetypeTable>(env_.db, [&](const Groups& g) {
         std::vector<double> pattern;
         for (const Group& x : g.items())
             if (x.code == 49 && std::isfinite(x.real)) pattern.push_back(x.real);
         linetypes_[upperAscii(g.text(2))] = std::move(pattern);
-    }
+    });
 }
 
 std::uint32_t Walker::dashFor(const std::string& linetype, double scale) {
