@@ -1,0 +1,74 @@
+// The state of the calculation module: what one host message (one LISP call) collects
+// for its result, and what the running compare job owns. One instance lives for the
+// module's lifetime; CalcState() hands it out. Every step of a job reads and writes it
+// here, so a failure anywhere can release everything the job holds.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "arxhost/db.h"
+
+class clsNew2;
+// Destroys the progress dialog (defined beside it, so the job need not see its class).
+struct ProgressDialogDeleter {
+    void operator()(clsNew2* dialog) const;
+};
+
+// A text file the job writes; closed once, by whoever ends the job.
+struct FileCloser {
+    void operator()(std::FILE* file) const {
+        if (file) std::fclose(file);
+    }
+};
+using ReportFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// What the running job owns; ReturnFailure releases it on every failing way out.
+struct JobResources {
+    std::unique_ptr<AcDbDatabase> oldDb;
+    std::unique_ptr<AcDbDatabase> newDb;
+    std::unique_ptr<clsNew2, ProgressDialogDeleter> progress;  // the progress dialog while it exists
+    ReportFile summary;                 // KSTV_SUM.TXT
+    ReportFile readme;                  // README.TXT, open from the summary header to WriteReadme
+    ReportFile tableDetail;             // KSTV_TBL.TXT
+    // Closes the report files, deletes the old then the new database, closes the
+    // progress dialog, in that order.
+    void Release();
+    ~JobResources();
+};
+
+// The six categories plus the keep list (viewports and proxy entities, never erased).
+struct CategoryLists {
+    AcDbObjectIdArray nun, oun, nch, och, nad, odl, keep;
+};
+
+// Columns of the class count table.
+enum CountColumn : int { kCountAdded = 0, kCountErased = 1, kCountUnchanged = 2, kCountChanged = 3 };
+
+struct ClassCountRow {
+    std::string name;  // display name, as first met
+    int counts[4] = {0, 0, 0, 0};
+};
+inline constexpr std::size_t kMaxClassCountRows = 60;
+
+struct CalcModuleState {
+    // Folder of kstv_calc.arx, ending with "/".
+    std::string moduleFolder;
+
+    // The current host message: the text that becomes element 3 of the result, and
+    // whether a failure result has been handed already.
+    std::string callMessage;
+    bool resultReturned = false;
+
+    // The running job.
+    JobResources job;
+    std::string oldPath, newPath;   // the request
+    double precision = 1e-5;        // LastPrecision
+    int compareXdata = 1;           // CompareXdata
+    std::vector<ClassCountRow> classCounts;
+    bool tablesChanged = false;     // set by the table rows of the summary report
+};
+
+CalcModuleState& CalcState();
