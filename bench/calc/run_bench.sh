@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Times whole compare jobs (KSTV_CALC_NEW through the host program) on generated revision
+# pairs of several sizes, against two floors measured in the same run: `cat` of both
+# files, and the host reading both files (kstv_dbbench). Prints per size the medians of
+# the total and of each phase, the throughput, the peak memory as a multiple of the two
+# files, and how each step in size grows the time against the linear prediction.
+# Builds nothing: point BUILD at a build folder that has the tools and the module.
+#
+# usage: run_bench.sh [--quick] [--runs R] [N ...]
+#   N        model space entities of the old drawing (default: 10000 100000 1000000)
+#   --runs R timed runs per size (default 3); medians are reported
+#   --quick  smoke check: sizes 2000 and 20000, 1 run
+# Environment: BUILD (default build), TMPDIR (where the drawings are kept, default /tmp).
+set -uo pipefail
+
+die() {
+    echo "run_bench.sh: $*" >&2
+    exit 2
+}
+
+runs=3
+sizes=()
+while (($#)); do
+    case $1 in
+        --quick) sizes=(2000 20000) runs=1 ;;
+        --runs) runs=${2:-}; shift ;;
+        -h | --help) sed -n '9,14s/^# \{0,1\}//p' "$0"; exit 0 ;;
+        -*) die "unknown option $1" ;;
+        *) sizes+=("$1") ;;
+    esac
+    shift
+done
+((${#sizes[@]})) || sizes=(10000 100000 1000000)
+[[ $runs =~ ^[1-9][0-9]*$ ]] || die "--runs needs a positive integer"
+
+build=${BUILD:-build}
+gen=$build/bench/db/kstv_gen_drawing
+revise=$build/bench/calc/kstv_make_revision
+dbbench=$build/bench/db/kstv_dbbench
+host=$build/host/program/arxhost
+module=$build/modules/kstv_calc.arx
+for tool in "$gen" "$revise" "$dbbench" "$host" "$module"; do
+    [[ -e $tool ]] || die "$tool not found; build it first"
+done
+store=${TMPDIR:-/tmp}
+work=$(mktemp -d) || die "cannot make a temporary folder"
+trap 'rm -rf "$work"' EXIT
+
+now() { date +%s.%N; }
+median() {
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+        printf "%.3f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+printf '%-9s %8s %7s %7s %7s %7s %7s %7s %7s %8s %8s %7s\n' entities MB cat_s read_s \
+    job_s read match tables drawings MB/s job/read peak
+first_n="" first_s=""
+for n in "${sizes[@]}"; do
+    old=$store/kstv_calc_bench_${n}_old.dxf
+    new=$store/kstv_calc_bench_${n}_new.dxf
+    if [[ ! -s $old || ! -s $new ]]; then
+        echo "generating the $n-entity pair..." >&2
+        "$gen" "$old.part" --entities "$n" --seed 1 >/dev/null || die "generator failed"
+        mv "$old.part" "$old"
+        "$revise" "$old" "$new.part" --counts "$store/kstv_calc_bench_${n}.counts" ||
+            die "revision maker failed"
+        mv "$new.part" "$new"
+    fi
+    bytes=$(($(stat -c %s "$old") + $(stat -c %s "$new")))
+    cat "$old" "$new" >/dev/null
+    cat_s=() read_s=() job_s=() peak_kb=() p_read=() p_match=() p_tables=() p_draw=()
+    for ((r = 1; r <= runs; r++)); do
+        t0=$(now)
+        cat "$old" "$new" >/dev/null
+        cat_s+=("$(awk -v a="$t0" -v b="$(now)" 'BEGIN { print b - a }')")
+        a=$("$dbbench" read "$old" | sed -n 's/^read_seconds=//p')
+        b=$("$dbbench" read "$new" | sed -n 's/^read_seconds=//p')
+        read_s+=("$(awk -v a="$a" -v b="$b" 'BEGIN { print a + b }')")
+
+        rm -rf "$store/kstv_calc_bench_${n}_old.CMP" "$work/phases"
+        KSTV_JOB_PHASES=$work/phases ARXHOST_REGISTRY=$work/registry.sqlite3 \
+            /usr/bin/time -f '%e %M' -o "$work/time" \
+            "$host" --batch --load "$module" --eval "(KSTV_CALC_NEW \"$old\" \"$new\")" \
+            >"$work/out" 2>&1 || die "the job failed: $(tail -5 "$work/out")"
+        grep -q '^(T ' "$work/out" || die "the job failed: $(tail -5 "$work/out")"
+        read -r secs kb <"$work/time"
+        job_s+=("$secs")
+        peak_kb+=("$kb")
+        if [[ -s $work/phases ]]; then
+            p_read+=("$(sed -n 's/^read //p' "$work/phases")")
+            p_match+=("$(sed -n 's/^match //p' "$work/phases")")
+            p_tables+=("$(sed -n 's/^tables //p' "$work/phases")")
+            p_draw+=("$(sed -n 's/^drawings //p' "$work/phases")")
+        fi
+    done
+    rm -rf "$store/kstv_calc_bench_${n}_old.CMP"
+    job=$(median "${job_s[@]}")
+    rd=$(median "${read_s[@]}")
+    ph() { if (($#)); then median "$@"; else printf -- -; fi; }
+    printf '%-9s %8.1f %7s %7s %7s %7s %7s %7s %7s %8.1f %8.2f %6.2fx\n' "$n" \
+        "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$(median "${cat_s[@]}")" "$rd" "$job" \
+        "$(ph "${p_read[@]}")" "$(ph "${p_match[@]}")" "$(ph "${p_tables[@]}")" "$(ph "${p_draw[@]}")" \
+        "$(awk -v b="$bytes" -v t="$job" 'BEGIN { print b / 1e6 / t }')" \
+        "$(awk -v j="$job" -v r="$rd" 'BEGIN { print j / r }')" \
+        "$(awk -v k="$(median "${peak_kb[@]}")" -v b="$bytes" 'BEGIN { print k * 1024 / b }')"
+    if [[ -n $first_n ]]; then
+        awk -v n="$n" -v t="$job" -v n0="$first_n" -v t0="$first_s" 'BEGIN {
+            printf "          step from %d: %.2f of the linear prediction\n", n0, t / (t0 * n / n0) }'
+    fi
+    first_n=$n first_s=$job
+done
+echo "columns: cat_s = cat of both files; read_s = the host reading both (floor); job_s = whole"
+echo "KSTV_CALC_NEW job in the host program; read..drawings = its phases; peak = peak RSS"
+echo "as a multiple of the two files together. Medians of $runs run(s)."
