@@ -1,0 +1,316 @@
+// kestrovale: compares two revisions of a drawing from the command line. It drives the
+// real host and both modules in one process, the way the LISP command layer does, with
+// the dialogs answered from the command line's options, then draws pictures of the
+// marked-up drawings and prints what the job found.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "SH_product.h"
+#include "SH_registry.h"
+#include "arxhost/aced.h"
+#include "arxhost/adscodes.h"
+#include "arxhost/db.h"
+#include "arxhost/dialogs.h"
+#include "arxhost/registry.h"
+#include "arxhost/render.h"
+#include "arxhost/session.h"
+#include "options.h"
+#include "settings_copy.h"
+#include "summary_report.h"
+
+namespace fs = std::filesystem;
+using namespace kstv::cli;
+
+namespace {
+
+constexpr int kExitSame = 0, kExitDifferent = 1, kExitError = 2;
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "kestrovale: %s\n", message.c_str());
+    return kExitError;
+}
+
+// A private folder for the run's settings copy and dialog script, removed on every way out.
+class PrivateFolder {
+  public:
+    PrivateFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kestrovale-XXXXXX";
+        if (char* made = mkdtemp(pattern.data())) path_ = made;
+    }
+    ~PrivateFolder() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+std::string lispString(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// Where the modules and the LISP layer are: beside the build, or as the environment says.
+std::string locate(const char* variable, const char* fallback) {
+    const char* v = std::getenv(variable);
+    return v && *v ? v : fallback;
+}
+
+std::string readableError(const std::string& path) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return path + ": no such file";
+    if (fs::is_directory(path, ec)) return path + ": is a folder, not a drawing";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return path + ": cannot be read: " + std::strerror(errno);
+    return {};
+}
+
+struct JobResult {
+    bool ok = false;
+    std::string directory;
+    std::string message;
+};
+
+// The value KSTV_CALC_NEW answered, left in a LISP variable of the current document.
+JobResult takeJobResult(const char* symbol) {
+    JobResult result;
+    resbuf* value = nullptr;
+    if (acedGetSym(symbol, &value) != RTNORM || !value) {
+        result.message = "the compare job gave no result";
+        return result;
+    }
+    const resbuf* rb = value;
+    if (rb && rb->restype == RTLB) rb = rb->rbnext;
+    if (rb) {
+        result.ok = rb->restype == RTT;
+        rb = rb->rbnext;
+    }
+    if (rb && rb->restype == RTSTR) {
+        result.directory = rb->resval.rstring;
+        rb = rb->rbnext;
+    }
+    if (rb && rb->restype == RTSTR) result.message = rb->resval.rstring;
+    acutRelRb(value);
+    return result;
+}
+
+struct Picture {
+    std::string drawing, label;
+};
+
+void drawPictures(const std::vector<Picture>& drawings, const CompareOptions& o,
+                  std::vector<std::string>& written) {
+    for (const Picture& p : drawings) {
+        if (!fs::exists(p.drawing)) continue;
+        AcDbDatabase db(false, true);
+        if (db.readDwgFile(p.drawing.c_str(), _SH_DENYNO) != Acad::eOk) {
+            std::fprintf(stderr, "kestrovale: cannot read %s for its picture\n", p.drawing.c_str());
+            continue;
+        }
+        RenderOptions ro;
+        ro.width = o.width;
+        ro.height = o.height;
+        ro.useCurrentView = true;
+        ro.background = o.lightBackground ? arxhost::render::Background::Light
+                                          : arxhost::render::Background::Dark;
+        fs::path base = fs::path(p.drawing).replace_extension();
+        for (const char* ext : {".png", ".svg"}) {
+            std::string out = base.string() + ext;
+            RenderReport report;
+            if (arxhostRenderDrawing(&db, out.c_str(), ro, &report) == Acad::eOk)
+                written.push_back(out);
+            else
+                std::fprintf(stderr, "kestrovale: %s: %s\n", out.c_str(), report.message.c_str());
+        }
+    }
+}
+
+void printCounts(const SummaryCounts& counts) {
+    const CountRow& t = counts.entityTotal;
+    std::printf("Entities in model space: %ld erased, %ld added, %ld changed, %ld unchanged\n",
+                t.removed, t.added, t.changed, t.unchanged);
+    std::string changedTables;
+    for (const CountRow& r : counts.tables) {
+        if (!r.differs()) continue;
+        char line[200];
+        std::snprintf(line, sizeof line, "  %-20s %ld deleted, %ld added, %ld changed\n",
+                      r.name.c_str(), r.removed, r.added, r.changed);
+        changedTables += line;
+    }
+    if (changedTables.empty())
+        std::printf("Tables and variables: no differences\n");
+    else
+        std::printf("Tables and variables that differ:\n%s", changedTables.c_str());
+}
+
+void printWarnings(const std::string& text) {
+    if (text.empty()) return;
+    std::printf("Warnings:\n");
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        if (end > pos) std::printf("  %s\n", text.substr(pos, end - pos).c_str());
+        pos = end + 1;
+    }
+}
+
+int compare(CompareOptions o) {
+    for (std::string* path : {&o.oldPath, &o.newPath}) {
+        if (auto e = readableError(*path); !e.empty()) return fail(e);
+        *path = fs::absolute(*path).lexically_normal().string();
+    }
+    std::error_code ec;
+    if (!o.outDir.empty()) {
+        fs::create_directories(o.outDir, ec);
+        if (ec) return fail(o.outDir + ": cannot make the folder: " + ec.message());
+        o.outDir = fs::absolute(o.outDir).lexically_normal().string();
+        if (!o.outDir.ends_with('/')) o.outDir += '/';
+    }
+    PrivateFolder scratch;
+    if (scratch.path().empty()) return fail("cannot make a private temporary folder");
+
+    // The host and both modules work on a copy of the user's settings.
+    std::string store = scratch.path() + "/settings.sqlite3";
+    if (auto e = copySettingsStore(arxhostRegistryPath(), store); !e.empty()) return fail(e);
+    arxhostSetRegistryPath(store.c_str());
+    std::string settingsError;
+    SetSettingsErrorHook([&](std::string_view unit, int location) {
+        if (settingsError.empty())
+            settingsError = InternalErrorText(unit, location) + "\n" + arxhostRegistryLastError();
+    });
+    bool written = true;
+    if (o.precision) written &= WriteSettingDouble("LastPrecision", *o.precision) == 1;
+    if (o.compareXdata) written &= WriteSettingInt("CompareXdata", *o.compareXdata ? 1 : 0) == 1;
+    if (!o.outDir.empty()) {
+        written &= WriteSettingInt("OutputLocationType", 3) == 1;
+        written &= WriteSettingString("OutputLocationDir", o.outDir) == 1;
+    }
+    // What the open dialog and the clean-up would ask: all three drawings, no viewer,
+    // nothing deleted when the host ends.
+    for (const char* name : {"ShowOld", "ShowNew", "ShowCombined"}) written &= WriteSettingInt(name, 1) == 1;
+    for (const char* name : {"ShowSumRep", "ShowTblRep", "WarnManyDwgs", "AutoDelFile"})
+        written &= WriteSettingInt(name, 0) == 1;
+    written &= WriteSettingString("LastOldFile", o.oldPath) == 1;
+    written &= WriteSettingString("LastNewFile", o.newPath) == 1;
+    if (!written) return fail("cannot prepare the settings for this run:\n" + settingsError);
+    SetSettingsErrorHook({});
+
+    std::string script = scratch.path() + "/dialogs.txt";
+    {
+        std::ofstream s(script);
+        s << "viewer \"/bin/true\"\nbrowser \"/bin/true\"\n"
+          << "dialog 140\n  check 1112\n  check 1113\n  check 1114\n  uncheck 1118\n"
+          << "  uncheck 1119\n  ok\nend\n"
+          << "dialog 146\n  ok\nend\n";
+        if (!s) return fail("cannot write " + script);
+    }
+    std::string scriptError;
+    if (!arxhostLoadDialogScript(script.c_str(), scriptError)) return fail(scriptError);
+    arxhostSetBatchMode(true);
+
+    std::string hostOutput;
+    JobResult job;
+    std::string basicDrawing;
+    {
+        arxhost::SessionOptions so;
+        so.batch = true;
+        so.output = [&](std::string_view text) {
+            hostOutput += text;
+            if (o.verbose) std::fwrite(text.data(), 1, text.size(), stderr);
+        };
+        arxhost::Session session(so);
+        std::string modules = locate("KESTROVALE_MODULES", KSTV_MODULES_DIR);
+        std::string lisp = locate("KESTROVALE_LISP", KSTV_LISP_FILE);
+        if (!session.loadModule(modules + "/kstv_calc.arx") ||
+            !session.loadModule(modules + "/kstv_ui.arx"))
+            return fail("cannot load the modules from " + modules + ":\n" + hostOutput);
+        if (fs::exists(lisp) && !session.addStartupLisp(lisp))
+            return fail("cannot load " + lisp + ":\n" + hostOutput);
+
+        if (o.basic) {
+            session.runLine("KSTV_UI_FAST");
+            std::string folder = o.outDir.empty() ? fs::path(o.oldPath).parent_path().string() + "/" : o.outDir;
+            basicDrawing = folder + "Kestrovale - Basic comparison.dwg";
+            if (!session.runLine("SAVEAS " + lispString(basicDrawing)) || !fs::exists(basicDrawing))
+                return fail("the basic comparison made no drawing:\n" + hostOutput);
+        } else {
+            session.evalLisp("(setq kstv-cli-result (KSTV_CALC_NEW " + lispString(o.oldPath) + " " +
+                             lispString(o.newPath) + "))");
+            job = takeJobResult("kstv-cli-result");
+            if (!job.ok) return fail(job.message.empty() ? "the compare job failed:\n" + hostOutput : job.message);
+            session.runLine("KSTV_UI_OPENNEW");
+        }
+    }
+
+    std::vector<Picture> drawings;
+    if (o.basic) {
+        drawings.push_back({basicDrawing, "old and new drawing overlaid"});
+    } else {
+        for (auto [name, label] : {std::pair{"Kestrovale - Old drawing.dwg", "old drawing with markups"},
+                                   std::pair{"Kestrovale - New drawing.dwg", "new drawing with markups"},
+                                   std::pair{"Kestrovale - Combined drawing.dwg", "both drawings with markups"}})
+            drawings.push_back({job.directory + name, label});
+    }
+    std::vector<std::string> pictures;
+    if (o.pictures) drawPictures(drawings, o, pictures);
+
+    std::printf("Old drawing: %s\nNew drawing: %s\n", o.oldPath.c_str(), o.newPath.c_str());
+    int status = kExitSame;
+    if (!o.basic) {
+        SummaryCounts counts;
+        if (auto e = readSummaryReport(job.directory + "KSTV_SUM.TXT", counts); !e.empty()) return fail(e);
+        printCounts(counts);
+        bool differs = counts.entityTotal.differs();
+        for (const CountRow& r : counts.tables) differs = differs || r.differs();
+        status = differs ? kExitDifferent : kExitSame;
+        printWarnings(job.message);
+        std::printf("Results in %s\n", job.directory.c_str());
+    }
+    for (const Picture& p : drawings) {
+        if (!fs::exists(p.drawing)) continue;
+        std::printf("  %-36s %s\n", fs::path(p.drawing).filename().c_str(), p.label.c_str());
+    }
+    for (const std::string& p : pictures) std::printf("  %-36s picture\n", fs::path(p).filename().c_str());
+    if (!o.basic) {
+        std::printf("  %-36s summary report\n", "KSTV_SUM.TXT");
+        std::printf("  %-36s table detail report\n", "KSTV_TBL.TXT");
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ParsedCommandLine cl;
+    if (std::string e = parseCommandLine(argc, argv, cl); !e.empty()) {
+        std::fprintf(stderr, "kestrovale: %s\n%s", e.c_str(), usageText());
+        return kExitError;
+    }
+    if (cl.help) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
+    if (cl.version) {
+        std::printf("kestrovale %s\n", kModuleVersion);
+        return 0;
+    }
+    return compare(cl.compare);
+}

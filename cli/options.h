@@ -1,0 +1,31 @@
+// The command line of the kestrovale front end.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kstv::cli {
+
+struct CompareOptions {
+    std::string oldPath, newPath;
+    std::string outDir;                 // empty: where the settings put job directories
+    bool basic = false;                 // overlay both drawings, no calculation
+    std::optional<double> precision;    // this run only
+    std::optional<bool> compareXdata;   // this run only
+    bool pictures = true;
+    int width = 1600, height = 1200;    // pictures
+    bool lightBackground = false;
+    bool verbose = false;               // show the host's own output
+};
+
+struct ParsedCommandLine {
+    bool help = false;
+    bool version = false;
+    CompareOptions compare;
+};
+
+// Returns an empty text on success, else what is wrong.
+std::string parseCommandLine(int argc, char** argv, ParsedCommandLine& out);
+const char* usageText();
+
+}  // namespace kstv::cli
