@@ -1,0 +1,134 @@
+#include "header_variables_known.h"
+
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "arxhost/db.h"
+#include "tables_common.h"
+
+namespace {
+
+struct Alias {
+    std::string_view word;
+    const char* name;
+};
+constexpr Alias kAliases[] = {
+    {"cmlstyle", "cmlstyleid"},
+    {"delobj", "delusedobj"},
+    {"hyperlinkbase", "getHyperlinkBase"},
+    {"intersectioncolor", "intersectcolor"},
+    {"intersectiondisplay", "intersectdisplay"},
+    {"lwdisplay", "lineWeightDisplay"},
+    {"obscuredltype", "obscuredLineType"},
+    {"pellipse", "plineellipse"},
+    {"projectname", "getProjectName"},
+    {"proxygraphics", "saveproxygraphics"},
+    {"time", "usrtimer"},
+};
+
+// How the host keeps a header variable; it decides the comparison rule.
+enum class Kind {
+    Int16, Int32, Int64, Bool, Real, Angle, Point2d, Point3d, Text, Handle, Date, Duration,
+    Color, Char, LayerName, LinetypeName, TextStyleName, DimStyleName, UcsName, BlockName,
+    MlStyleName,
+};
+
+Verdict verdictOf(bool equal) { return equal ? Verdict::kEqual : Verdict::kDifferent; }
+
+// Flags, whole numbers, enumerations and characters: identical values.
+template <class T>
+    requires std::is_integral_v<T>
+Verdict sameValue(Kind, T a, T b) {
+    return verdictOf(a == b);
+}
+Verdict sameValue(Kind, double a, double b) { return verdictOf(SameReal(a, b)); }
+Verdict sameValue(Kind, const AcGePoint2d& a, const AcGePoint2d& b) {
+    return verdictOf(SamePoint2d(a, b));
+}
+Verdict sameValue(Kind, const AcGePoint3d& a, const AcGePoint3d& b) {
+    return verdictOf(SamePoint3d(a, b));
+}
+Verdict sameValue(Kind, const std::string& a, const std::string& b) {
+    return verdictOf(SameText(a, b));
+}
+Verdict sameValue(Kind, const AcDbHandle& a, const AcDbHandle& b) {
+    return verdictOf(a.value() == b.value());
+}
+// Dates have no tolerance: a second apart is a difference whatever the precision.
+Verdict sameValue(Kind, const AcDbDate& a, const AcDbDate& b) {
+    return verdictOf(a.julianDay() == b.julianDay() && a.julianFraction() == b.julianFraction());
+}
+Verdict sameValue(Kind, const AcCmColor& a, const AcCmColor& b) {
+    return verdictOf(a.colorIndex() == b.colorIndex());
+}
+Verdict sameValue(Kind kind, AcDbObjectId a, AcDbObjectId b) {
+    return kind == Kind::MlStyleName ? SameMlineStyleName(a, b) : SameRecordName(a, b);
+}
+
+// The two texts the host hands over allocated: absent on both sides, or present on
+// both and identical ignoring case.
+template <Acad::ErrorStatus (AcDbDatabase::*Get)(char*&) const, int OldLocation,
+          int NewLocation>
+Verdict sameHostText(const AcDbDatabase& oldDb, const AcDbDatabase& newDb) {
+    char* text = nullptr;
+    if ((oldDb.*Get)(text) != Acad::eOk) {
+        FailTables(OldLocation);
+        return Verdict::kFailed;
+    }
+    std::unique_ptr<char[]> oldText(text);
+    text = nullptr;
+    if ((newDb.*Get)(text) != Acad::eOk) {
+        FailTables(NewLocation);
+        return Verdict::kFailed;
+    }
+    std::unique_ptr<char[]> newText(text);
+    if (!oldText || !newText) return verdictOf(!oldText && !newText);
+    return verdictOf(SameText(oldText.get(), newText.get()));
+}
+
+struct KnownVariable {
+    std::string_view name;
+    VariableComparison compare;
+};
+
+const std::vector<KnownVariable>& knownVariables() {
+    static const std::vector<KnownVariable> known = [] {
+        std::vector<KnownVariable> v = {
+#define HEADER_VAR(acc, name, code, kind, dflt)                                    \
+    {#acc, [](const AcDbDatabase& o, const AcDbDatabase& n) {                      \
+         return sameValue(Kind::kind, o.acc(), n.acc());                           \
+     }},
+#define HEADER_VAR_(name, code, kind, dflt)
+#include "arxhost/header_vars.def"
+#undef HEADER_VAR
+#undef HEADER_VAR_
+        };
+        for (KnownVariable& var : v) {
+            if (var.name == "getHyperlinkBase")
+                var.compare = sameHostText<&AcDbDatabase::getHyperlinkBase, kLocVarHyperlinkOld,
+                                           kLocVarHyperlinkNew>;
+            else if (var.name == "getProjectName")
+                var.compare = sameHostText<&AcDbDatabase::getProjectName, kLocVarProjectOld,
+                                           kLocVarProjectNew>;
+        }
+        return v;
+    }();
+    return known;
+}
+
+}  // namespace
+
+std::string ApplyVariableAlias(const std::string& word) {
+    for (const Alias& alias : kAliases)
+        if (SameText(word, alias.word)) return alias.name;
+    return word;
+}
+
+VariableComparison FindKnownVariable(std::string_view name) {
+    for (const KnownVariable& var : knownVariables())
+        if (SameText(var.name, name)) return var.compare;
+    return nullptr;
+}
+
+std::size_t KnownVariableCount() { return knownVariables().size(); }

@@ -1,0 +1,59 @@
+// Block definitions: compared by their entities, through the matching model space is
+// compared by. External-reference definitions are erased from the side databases, so
+// the difference drawings saved from them later carry none.
+#include "match_entities.h"
+#include "tables_scheme.h"
+
+namespace {
+
+enum BlockOffset : int {
+    kUpgradeXref = kProperty,
+    kEraseXref = kProperty + 1,
+};
+
+Skip skipBlocks(AcDbSymbolTableRecord* record, const std::string& name, Pass, int location) {
+    if (!name.empty() && name[0] == '*') return Skip::kSkip;  // spaces and anonymous blocks
+    auto* block = AcDbBlockTableRecord::cast(record);
+    if (!block) {
+        FailTables(location + kWrongClass);
+        return Skip::kFailed;
+    }
+    if (block->xrefStatus() == AcDb::kXrfNotAnXref) return Skip::kKeep;
+    if (block->upgradeOpen() != Acad::eOk) {
+        FailTables(location + kUpgradeXref);
+        return Skip::kFailed;
+    }
+    if (block->erase() != Acad::eOk) {
+        FailTables(location + kEraseXref);
+        return Skip::kFailed;
+    }
+    return Skip::kSkip;
+}
+
+Verdict compareBlocks(AcDbSymbolTableRecord* oldRecord, AcDbSymbolTableRecord* newRecord,
+                      int location) {
+    auto* oldBlock = AcDbBlockTableRecord::cast(oldRecord);
+    auto* newBlock = AcDbBlockTableRecord::cast(newRecord);
+    if (!oldBlock || !newBlock) {
+        FailTables(location + kWrongClass);
+        return Verdict::kFailed;
+    }
+    bool equal = false;
+    if (!CompareBlockDefinitions(oldBlock, newBlock, equal)) return Verdict::kFailed;
+    return equal ? Verdict::kEqual : Verdict::kDifferent;
+}
+
+}  // namespace
+
+int CompareBlockDefinitions(AcDbBlockTableRecord* oldRecord, AcDbBlockTableRecord* newRecord,
+                            bool& equal) {
+    CategoryLists lists;
+    if (!MatchEntities(oldRecord, newRecord, lists)) return 0;
+    equal = lists.nch.isEmpty() && lists.nad.isEmpty() && lists.odl.isEmpty();
+    return 1;
+}
+
+int CompareBlockTable() {
+    return CompareSymbolTable({"\n[BLOCKS]\n", "Block definitions", kLocBlockTable,
+                               OpenTable<AcDbBlockTable>, skipBlocks, compareBlocks});
+}
