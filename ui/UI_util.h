@@ -1,11 +1,12 @@
 // Helpers every unit of the user-interface module uses: one error box per user
 // operation, message boxes, saved and restored system variables, help topics and the
-// status window's cancel flag.
+// status window with its cancel flag.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "arxhost/dialog.h"
 #include "arxhost/dialogs.h"
 
 // Source units named by internal error reports.
@@ -21,11 +22,14 @@ inline constexpr std::string_view kUnitUiUtil = "UI_util";
 
 // Module-wide state of the user-interface module, set at load.
 struct UiModuleState {
-    std::string moduleFolder;    // folder of kstv_ui.arx, ending with "/"
+    std::string moduleFolder;       // folder of kstv_ui.arx, ending with "/"
     HINSTANCE resources = nullptr;  // the module's own dialog resources
-    HWND mainWindow = nullptr;   // adsw_acadMainWnd, owner of every dialog
-    bool errorShown = false;     // at most one error box per user operation
-    bool cancelRequested = false;  // set by the status window's Cancel
+    HWND mainWindow = nullptr;      // adsw_acadMainWnd, owner of every dialog
+    bool errorShown = false;        // at most one error box per user operation
+    bool cancelRequested = false;   // set by the status window's Cancel
+    // Where the two visibility dialogs stood when they last closed; emptied at load.
+    arxhost::WindowPlacement visCombPlacement;
+    arxhost::WindowPlacement visBasicPlacement;
 };
 UiModuleState& UiState();
 
@@ -44,5 +48,25 @@ bool IsSdiMode();
 // Saves a system variable and sets a short value; PopSysVar restores the top one.
 bool PushSysVar(const std::string& name, int value);
 bool PopSysVar(const std::string& name);
+// Number of saved system variables not restored yet.
+std::size_t SysVarDepth();
 // Shows a topic ("Kestrovale.chm::/...") of the help file in the module folder.
 void ShowHelpTopic(const std::string& topic);
+
+// The modeless status window (dialog 145) of a long operation. Its Cancel button (or
+// Escape) sets CancelRequested and shows "Canceling"; the window stays until the
+// operation that created it destroys it.
+class clsDialogStatus : public arxhost::Dialog {
+  public:
+    static constexpr int kDialogId = 145;
+    static constexpr int kTextId = 1152;
+
+    explicit clsDialogStatus(HWND owner);
+    std::string text;
+
+  protected:
+    bool onInitDialog() override;
+    void doDataExchange(arxhost::DataExchange& dx) override;
+    void onCancel() override;
+    bool onKeepFocus() override;
+};
