@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "arxhost/db.h"
+#include "arxhost/dialogs.h"
+#include "arxhost/resources.h"
 
 class clsNew2;
 // Destroys the progress dialog (defined beside it, so the job need not see its class).
@@ -25,16 +27,28 @@ struct FileCloser {
 };
 using ReportFile = std::unique_ptr<std::FILE, FileCloser>;
 
+// An object the job holds open; closed before its database goes.
+struct ObjectCloser {
+    void operator()(AcDbObject* object) const {
+        if (object) object->close();
+    }
+};
+using OpenBlockRecord = std::unique_ptr<AcDbBlockTableRecord, ObjectCloser>;
+
 // What the running job owns; ReturnFailure releases it on every failing way out.
 struct JobResources {
     std::unique_ptr<AcDbDatabase> oldDb;
     std::unique_ptr<AcDbDatabase> newDb;
-    std::unique_ptr<clsNew2, ProgressDialogDeleter> progress;  // the progress dialog while it exists
-    ReportFile summary;                 // KSTV_SUM.TXT
-    ReportFile readme;                  // README.TXT, open from the summary header to WriteReadme
-    ReportFile tableDetail;             // KSTV_TBL.TXT
-    // Closes the report files, deletes the old then the new database, closes the
-    // progress dialog, in that order.
+    std::unique_ptr<clsNew2, ProgressDialogDeleter>
+        progress;            // the progress dialog while it exists
+    ReportFile summary;      // KSTV_SUM.TXT
+    ReportFile readme;       // README.TXT, open from the summary header to WriteReadme
+    ReportFile tableDetail;  // KSTV_TBL.TXT
+    // The model-space records while the matching runs: a database must not be deleted
+    // under an object it still has open.
+    OpenBlockRecord oldModelSpace, newModelSpace;
+    // Closes the report files and the open records, deletes the old then the new
+    // database, closes the progress dialog, in that order.
     void Release();
     ~JobResources();
 };
@@ -45,7 +59,12 @@ struct CategoryLists {
 };
 
 // Columns of the class count table.
-enum CountColumn : int { kCountAdded = 0, kCountErased = 1, kCountUnchanged = 2, kCountChanged = 3 };
+enum CountColumn : int {
+    kCountAdded = 0,
+    kCountErased = 1,
+    kCountUnchanged = 2,
+    kCountChanged = 3
+};
 
 struct ClassCountRow {
     std::string name;  // display name, as first met
@@ -56,6 +75,10 @@ inline constexpr std::size_t kMaxClassCountRows = 60;
 struct CalcModuleState {
     // Folder of kstv_calc.arx, ending with "/".
     std::string moduleFolder;
+    // The module's own dialog templates, made current around every dialog call.
+    HINSTANCE resources = nullptr;
+    // Owner of the progress dialog; its keyboard messages are peeked at while a job runs.
+    HWND mainWindow = nullptr;
 
     // The current host message: the text that becomes element 3 of the result, and
     // whether a failure result has been handed already.
@@ -64,11 +87,16 @@ struct CalcModuleState {
 
     // The running job.
     JobResources job;
-    std::string oldPath, newPath;   // the request
-    double precision = 1e-5;        // LastPrecision
-    int compareXdata = 1;           // CompareXdata
+    std::string oldPath, newPath;  // the request
+    std::string jobDir;            // ends with "/"
+    double precision = 1e-5;       // LastPrecision
+    int compareXdata = 1;          // CompareXdata
     std::vector<ClassCountRow> classCounts;
-    bool tablesChanged = false;     // set by the table rows of the summary report
+    bool tablesChanged = false;  // set by the table rows of the summary report
+
+    // Progress counting: work units per advance of the bar, and units since the last one.
+    long progressStepSize = 1;
+    long progressUnits = 0;
 };
 
 CalcModuleState& CalcState();

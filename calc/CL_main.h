@@ -1,9 +1,12 @@
 // How every LISP call of the calculation module ends: warnings collected for a
-// successful result, or one failure result handed to the host.
+// successful result, or one failure result handed to the host. Also the module's
+// answers to the host's messages, which the exported entry point hands on.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "arxhost/resources.h"
 
 // Source units named by the internal error text.
 inline constexpr std::string_view kUnitMain = "CL_main";
@@ -19,3 +22,27 @@ void FailCall(const std::string& text);
 void FailInternal(std::string_view unit, int location);
 // Hands (nil "" message) once and releases what the job holds.
 void ReturnFailure();
+
+// Every host message starts with an empty call message and no result handed.
+void BeginHostMessage();
+// Records the folder of the module's file (for the default variable selection file)
+// and routes the settings store's failures into the call's result.
+void RecordModuleFile(const std::string& modulePath);
+// Registers KSTV_CALC_NEW and KSTV_CALC_VRS in the current document; a name the host
+// refuses is announced in an alert and the next one is still registered.
+void RegisterLispFunctions();
+// One LISP call: document activation off, the function with CMDECHO and SORTENTS set
+// for it, the current directory back at "/", document activation on.
+void RunLispCall();
+
+// Locations of the failures this unit reports itself.
+enum MainErrorLocation : int {
+    kLocMainGetCmdecho = 2101,
+    kLocMainSetCmdecho = 2102,
+    kLocMainGetSortents = 2103,
+    kLocMainSetSortents = 2104,
+    kLocMainFunctionCode = 2105,
+    kLocMainBodyFailed = 2106,
+    kLocMainRestoreSortents = 2107,
+    kLocMainRestoreCmdecho = 2108,
+};

@@ -1,9 +1,449 @@
-// Not built yet: the compare job fails honestly.
+// The compare job: takes the request, makes a fresh job directory, reads both drawings
+// into side databases and runs every step of the calculation in its fixed order.
 #include "CL_new.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "CL_job.h"
 #include "CL_main.h"
+#include "CL_tables.h"
+#include "SH_registry.h"
+#include "arxhost/aced.h"
+#include "arxhost/utf8.h"
+#include "difference_drawings.h"
+#include "match_entities.h"
+#include "progress_dialog.h"
+#include "summary_report.h"
+
+namespace {
+
+// Drawing paths are held in fields of this many characters, terminator included.
+constexpr std::size_t kPathField = 260;
+
+int Fail(int location) {
+    FailInternal(kUnitNew, location);
+    return 0;
+}
+
+int FailWith(const std::string& message) {
+    FailCall(message);
+    return 0;
+}
+
+// The job's output files, in the order they are tested for before the job writes.
+struct OutputPaths {
+    DifferenceDrawingPaths drawings;
+    std::string summary, tableDetail, readme, extents;
+};
+
+OutputPaths MakeOutputPaths(const std::string& jobDir) {
+    OutputPaths p;
+    p.drawings.nad = jobDir + "KSTV_NAD.DWG";
+    p.drawings.odl = jobDir + "KSTV_ODL.DWG";
+    p.drawings.och = jobDir + "KSTV_OCH.DWG";
+    p.drawings.nch = jobDir + "KSTV_NCH.DWG";
+    p.drawings.oun = jobDir + "KSTV_OUN.DWG";
+    p.drawings.nun = jobDir + "KSTV_NUN.DWG";
+    p.summary = jobDir + "KSTV_SUM.TXT";
+    p.tableDetail = jobDir + "KSTV_TBL.TXT";
+    p.readme = jobDir + "README.TXT";
+    p.extents = jobDir + "KSTV_EXT.DAT";
+    return p;
+}
+
+// The probing below changes the current directory, so relative names are made full
+// while they still mean what the caller meant.
+int MakeFullPath(std::string& path) {
+    if (path.empty() || path.front() == '/') return 1;
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    if (error) return Fail(kLocNewCurrentFolder);
+    path = full.string();
+    return 1;
+}
+
+bool FitsPathField(const std::string& path) { return arxhost::countCodePoints(path) < kPathField; }
+
+// Step 1: (), (old new) or (drawing) compared with itself.
+int TakeRequest(std::string& oldPath, std::string& newPath) {
+    const resbuf* args = acedGetArgs();
+    if (!args) {
+        if (!ReadSettingString("LastOldFile", oldPath)) return Fail(kLocNewLastOldFile);
+        if (!ReadSettingString("LastNewFile", newPath)) return Fail(kLocNewLastNewFile);
+    } else {
+        const resbuf* second = args->rbnext;
+        if (args->restype != RTSTR || (second && (second->restype != RTSTR || second->rbnext)))
+            return FailWith("Wrong arguments");
+        oldPath = args->resval.rstring;
+        newPath = second ? second->resval.rstring : oldPath;
+    }
+    if (!MakeFullPath(oldPath) || !MakeFullPath(newPath)) return 0;
+    if (!FitsPathField(oldPath)) return FailWith("First parameter too long");
+    if (!FitsPathField(newPath)) return FailWith("Second parameter too long");
+    return 1;
+}
+
+int TempPrefix(std::string& prefix) {
+    resbuf value{};
+    if (acedGetVar("TEMPPREFIX", &value) != RTNORM || value.restype != RTSTR)
+        return Fail(kLocNewTempPrefix);
+    prefix = value.resval.rstring ? value.resval.rstring : "";
+    std::free(value.resval.rstring);
+    return 1;
+}
+
+// Step 3. A location type outside 0 to 3 takes the rule of type 0.
+int PlainJobDirectory(int locationType, std::string& plain) {
+    CalcModuleState& state = CalcState();
+    const DrawingPathParts oldParts = SplitDrawingPath(state.oldPath);
+    switch (locationType) {
+        case 1: {
+            const DrawingPathParts newParts = SplitDrawingPath(state.newPath);
+            plain = newParts.folder + newParts.name + ".CMP/";
+            return 1;
+        }
+        case 2: {
+            std::string prefix;
+            if (!TempPrefix(prefix)) return 0;
+            plain = prefix + oldParts.name + ".CMP/";
+            return 1;
+        }
+        case 3: {
+            std::string folder;
+            if (!ReadSettingString("OutputLocationDir", folder)) return Fail(kLocNewLocationDir);
+            plain = folder + oldParts.name + ".CMP/";
+            return 1;
+        }
+        default:
+            plain = oldParts.folder + oldParts.name + ".CMP/";
+            return 1;
+    }
+}
+
+// Steps 4 to 6: the plain job directory, or the first numbered one that does not exist
+// yet, made fresh. A directory counts as existing when it can be made current.
+int MakeJobDirectory(const std::string& plain, std::string& jobDir) {
+    jobDir = plain;
+    if (chdir(plain.c_str()) == 0) {
+        int maxdirs = 0;
+        if (!ReadSettingInt("Maxdirs", maxdirs)) return Fail(kLocNewMaxdirs);
+        std::string tried;
+        bool found = false;
+        for (int n = 1; n <= maxdirs && !found; ++n) {
+            tried = NumberedJobDirectory(plain, n);
+            found = chdir(tried.c_str()) != 0;
+        }
+        if (!found)
+            return FailWith("Could not create output directory " + tried +
+                            "\nToo many output directories already exist.\nPlease delete some, "
+                            "then try again.");
+        jobDir = tried;
+    }
+    if (mkdir(jobDir.c_str(), 0777) != 0)
+        return FailWith("Could not create output directory " + jobDir +
+                        ".\nCheck the preferences.");
+    return 1;
+}
+
+// Step 7: the job never writes over a file that was there before it.
+int CheckNoOutputFileExists(const OutputPaths& p) {
+    const std::string* const order[] = {
+        &p.drawings.nad, &p.drawings.odl, &p.drawings.och, &p.drawings.nch, &p.drawings.oun,
+        &p.drawings.nun, &p.summary,      &p.tableDetail,  &p.readme,       &p.extents};
+    for (const std::string* path : order) {
+        if (access(path->c_str(), W_OK) == 0)
+            return FailWith(
+                "Output file " + *path +
+                " already exists. Possible solutions:\n* Delete the file manually.\n* Change the "
+                "preferences to allow for automatic deletion of output files.\n    (if you have "
+                "already done this, setting XLOADCTL to 0 and restarting AutoCAD may help).\n* "
+                "Change the preferences to specify another output directory.");
+    }
+    return 1;
+}
+
+// Step 8: side databases, without document, read with other writers kept out.
+int ReadDrawings() {
+    CalcModuleState& state = CalcState();
+    state.job.oldDb = std::make_unique<AcDbDatabase>(false, true);
+    if (state.job.oldDb->readDwgFile(state.oldPath.c_str(), _SH_DENYWR, false, nullptr) !=
+        Acad::eOk)
+        return FailWith(
+            "Reading old drawing failed.\nIf the file is open in AutoCAD please close it first.");
+    state.job.newDb = std::make_unique<AcDbDatabase>(false, true);
+    if (state.job.newDb->readDwgFile(state.newPath.c_str(), _SH_DENYWR, false, nullptr) !=
+        Acad::eOk)
+        return FailWith(
+            "Reading new drawing failed.\nIf the file is open in AutoCAD please close it first.");
+    return 1;
+}
+
+// Step 10: only both signs together suggest that the drawings were given swapped.
+void CheckDates(const AcDbDatabase& oldDb, const AcDbDatabase& newDb) {
+    const AcDbDate oldDate = oldDb.tdupdate();
+    const AcDbDate newDate = newDb.tdupdate();
+    const bool oldIsLater = oldDate.julianDay() > newDate.julianDay() ||
+                            (oldDate.julianDay() == newDate.julianDay() &&
+                             oldDate.msecsPastMidnight() > newDate.msecsPastMidnight());
+    if (oldIsLater && oldDb.handseed().value() > newDb.handseed().value())
+        AddWarning(
+            "The drawing dates (tdupdate) and entity counters (handseed) suggest that the old "
+            "drawing may be NEWER than the new drawing.\nYou may want to retry the comparison "
+            "with swapped parameters.\n\n");
+}
+
+// Step 13: the table detail report starts with the two drawings.
+int StartTableDetailReport(const std::string& path) {
+    CalcModuleState& state = CalcState();
+    state.job.tableDetail.reset(std::fopen(path.c_str(), "w"));
+    if (!state.job.tableDetail) return FailWith("Cannot create Table Detail report " + path + ".");
+    std::fprintf(state.job.tableDetail.get(), "[GENERAL]\nOLD=%s\nNEW=%s\n", state.oldPath.c_str(),
+                 state.newPath.c_str());
+    return 1;
+}
+
+// Step 14: the record stays open, held by the job, until the matching is done.
+int OpenModelSpace(AcDbDatabase& db, OpenBlockRecord& record, int tableLocation,
+                   int recordLocation) {
+    AcDbBlockTable* table = nullptr;
+    if (db.getBlockTable(table, AcDb::kForRead) != Acad::eOk) return Fail(tableLocation);
+    AcDbBlockTableRecord* modelSpace = nullptr;
+    const Acad::ErrorStatus status = table->getAt("*Model_Space", modelSpace, AcDb::kForRead);
+    table->close();
+    if (status != Acad::eOk) return Fail(recordLocation);
+    record.reset(modelSpace);
+    return 1;
+}
+
+// Steps 21 and 22: warnings that say what the job found, or why it wrote no drawing.
+// Answers whether difference drawings are to be written.
+bool AddOutcomeWarnings(const CategoryLists& lists, bool tablesChanged) {
+    if (lists.nad.isEmpty() && lists.odl.isEmpty() && lists.och.isEmpty()) {
+        if (!tablesChanged)
+            AddWarning("No differences were detected.\nOnly the reports were generated.\n\n");
+        else if (lists.oun.isEmpty())
+            AddWarning(
+                "The drawings contain no entities but tables have changed.\nOnly the two reports "
+                "were generated (no drawings).\n\n");
+        else
+            AddWarning(
+                "No graphical differences were detected but tables have changed.\nOnly the two "
+                "reports were generated (no drawings).\n\n");
+        return false;
+    }
+    if (lists.nun.isEmpty() && lists.nch.length() < lists.nad.length() / 20)
+        AddWarning(
+            "The drawings are very different, they are probably unrelated.\nYou may get better "
+            "results by comparing in Basic Mode.\n\n");
+    return true;
+}
+
+int ReturnSuccess() {
+    CalcModuleState& state = CalcState();
+    resbuf* list = acutBuildList(RTLB, RTT, RTSTR, state.jobDir.c_str(), RTSTR,
+                                 state.callMessage.c_str(), RTLE, 0);
+    const int status = acedRetList(list);
+    acutRelRb(list);
+    if (status != RTNORM) return Fail(kLocNewReturnList);
+    return 1;
+}
+
+}  // namespace
+
+DrawingPathParts SplitDrawingPath(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    DrawingPathParts parts;
+    parts.folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    parts.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = parts.name.find_last_of('.');
+    if (dot != std::string::npos) parts.name.resize(dot);
+    return parts;
+}
+
+std::string NumberedJobDirectory(const std::string& plainJobDirectory, int number) {
+    const std::string stem = plainJobDirectory.substr(0, plainJobDirectory.size() - 5);
+    return stem + "_" + std::to_string(number) + ".CMP/";
+}
+
+bool FindShapeFile(const std::string& fileName, std::string& failureText) {
+    std::string name = fileName;
+    if (name.find(".shx") == std::string::npos && name.find(".SHX") == std::string::npos)
+        name += ".shx";
+    // Room for 520 characters of up to four bytes each.
+    char found[520 * 4];
+    if (acedFindFile(name.c_str(), found, sizeof found) == RTNORM) return true;
+    // Drawings made elsewhere name fonts with their folders there ("C:\Fonts\x.shx").
+    const auto separator = name.find_last_of("/\\:");
+    const std::string bare = separator == std::string::npos ? name : name.substr(separator + 1);
+    failureText = "Shape file must be in AutoCAD's path:\n" + bare;
+    return acedFindFile(bare.c_str(), found, sizeof found) == RTNORM;
+}
+
+namespace {
+
+// What the look through the text styles found: a failing host call, or the message
+// naming a missing file. Everything it opened is closed when it answers, so the
+// failure can release the databases.
+struct ShapeFileCheck {
+    int failedLocation = 0;
+    std::string missingText;
+};
+
+ShapeFileCheck FindMissingShapeFile(AcDbDatabase* database) {
+    ShapeFileCheck check;
+    AcDbTextStyleTable* rawTable = nullptr;
+    if (!database || database->getSymbolTable(rawTable, AcDb::kForRead) != Acad::eOk) {
+        check.failedLocation = kLocNewStyleTable;
+        return check;
+    }
+    std::unique_ptr<AcDbTextStyleTable, ObjectCloser> table(rawTable);
+    AcDbSymbolTableIterator* rawIterator = nullptr;
+    if (table->newIterator(rawIterator) != Acad::eOk) {
+        check.failedLocation = kLocNewStyleIterator;
+        return check;
+    }
+    std::unique_ptr<AcDbSymbolTableIterator> iterator(rawIterator);
+    for (; !iterator->done(); iterator->step()) {
+        AcDbSymbolTableRecord* rawRecord = nullptr;
+        if (iterator->getRecord(rawRecord, AcDb::kForRead) != Acad::eOk) {
+            check.failedLocation = kLocNewStyleRecord;
+            return check;
+        }
+        std::unique_ptr<AcDbSymbolTableRecord, ObjectCloser> record(rawRecord);
+        const AcDbTextStyleTableRecord* style = AcDbTextStyleTableRecord::cast(rawRecord);
+        if (!style) continue;
+        const std::string font = style->fileName();
+        const std::string bigFont = style->bigFontFileName();
+        bool found = true;
+        if (style->isShapeFile())
+            found = FindShapeFile(font, check.missingText);
+        else if ((font.find(".shx") != std::string::npos ||
+                  font.find(".SHX") != std::string::npos) &&
+                 !bigFont.empty())
+            found = FindShapeFile(bigFont, check.missingText);
+        if (!found) return check;
+        check.missingText.clear();
+    }
+    return check;
+}
+
+}  // namespace
+
+int CheckShapeFiles(AcDbDatabase* database) {
+    const ShapeFileCheck check = FindMissingShapeFile(database);
+    if (check.failedLocation) return Fail(check.failedLocation);
+    if (!check.missingText.empty()) return FailWith(check.missingText);
+    return 1;
+}
+
+int WriteReadme() {
+    ReportFile readme = std::move(CalcState().job.readme);
+    if (!readme) return 0;
+    std::fputs(
+        "This directory contains temporary drawings and reports\ncreated by Kestrovale 2015, an "
+        "extension to AutoCAD.\n\nUnder normal use the following files should be treated\nas "
+        "temporary files and can be deleted safely:\n\n",
+        readme.get());
+    static constexpr const char* kNames[] = {"Kestrovale - Old drawing.bak",
+                                             "Kestrovale - New drawing.bak",
+                                             "Kestrovale - Combined drawing.bak",
+                                             "KSTV_EXT.DAT",
+                                             "KSTV_NAD.DWG",
+                                             "KSTV_NCH.DWG",
+                                             "KSTV_NUN.DWG",
+                                             "KSTV_OCH.DWG",
+                                             "KSTV_ODL.DWG",
+                                             "KSTV_OUN.DWG",
+                                             "Kestrovale - Old drawing.dwg",
+                                             "Kestrovale - New drawing.dwg",
+                                             "Kestrovale - Combined drawing.dwg",
+                                             "KSTV_SUM.TXT",
+                                             "KSTV_TBL.TXT",
+                                             "README.TXT"};
+    for (const char* name : kNames) std::fprintf(readme.get(), "%s\n", name);
+    return std::fclose(readme.release()) == 0 ? 1 : 0;
+}
+
+int CloseReports() {
+    JobResources& job = CalcState().job;
+    int closed = 1;
+    if (job.summary && std::fclose(job.summary.release()) != 0) closed = 0;
+    if (job.tableDetail && std::fclose(job.tableDetail.release()) != 0) closed = 0;
+    return closed;
+}
 
 int RunCompareJob() {
-    FailInternal(kUnitNew, 9201);
-    return 0;
+    CalcModuleState& state = CalcState();
+    JobResources& job = state.job;
+    job.Release();
+    state.jobDir.clear();
+    state.tablesChanged = false;
+
+    // Steps 1 and 2: the request and the settings every job reads.
+    if (!TakeRequest(state.oldPath, state.newPath)) return 0;
+    if (!ReadSettingDouble("LastPrecision", state.precision)) return Fail(kLocNewPrecision);
+    if (!ReadSettingInt("CompareXdata", state.compareXdata)) return Fail(kLocNewCompareXdata);
+    int locationType = 0;
+    if (!ReadSettingInt("OutputLocationType", locationType)) return Fail(kLocNewLocationType);
+
+    // Steps 3 to 7: a fresh job directory with none of the output files in it.
+    std::string plain;
+    if (!PlainJobDirectory(locationType, plain)) return 0;
+    if (!MakeJobDirectory(plain, state.jobDir)) return 0;
+    const OutputPaths paths = MakeOutputPaths(state.jobDir);
+    if (!CheckNoOutputFileExists(paths)) return 0;
+
+    // Steps 8 to 11: both drawings, checked.
+    if (!ReadDrawings()) return 0;
+    if (!CheckShapeFiles(job.newDb.get()) || !CheckShapeFiles(job.oldDb.get())) return 0;
+    CheckDates(*job.oldDb, *job.newDb);
+    AcDbObjectIdArray oldLockedLayers, newLockedLayers;
+    if (!UnlockAllLayers(job.oldDb.get(), oldLockedLayers)) return 0;
+    if (!UnlockAllLayers(job.newDb.get(), newLockedLayers)) return 0;
+
+    // Steps 12 and 13: the reports' first parts.
+    if (!WriteSummaryHeader(paths.summary, paths.readme)) return 0;
+    if (!WriteReadme()) return Fail(kLocNewReadme);
+    if (!StartTableDetailReport(paths.tableDetail)) return 0;
+
+    // Steps 14 to 19: model space matched under the progress dialog, then the tables.
+    if (!OpenModelSpace(*job.newDb, job.newModelSpace, kLocNewBlockTableNew,
+                        kLocNewModelSpaceNew) ||
+        !OpenModelSpace(*job.oldDb, job.oldModelSpace, kLocNewBlockTableOld, kLocNewModelSpaceOld))
+        return 0;
+    if (!CreateProgressDialog()) return Fail(kLocNewProgressDialog);
+    StartProgress(job.newDb->approxNumObjects() + job.oldDb->approxNumObjects());
+    CategoryLists lists;
+    state.classCounts.clear();
+    if (!MatchEntities(job.oldModelSpace.get(), job.newModelSpace.get(), lists)) return 0;
+    job.newModelSpace.reset();
+    job.oldModelSpace.reset();
+    WriteEntityTable("Modelspace");
+    if (lists.oun.isEmpty() && lists.och.isEmpty() && lists.nad.isEmpty() && lists.odl.isEmpty() &&
+        lists.keep.isEmpty())
+        AddWarning("Modelspace is empty.\n\n");
+    bool tablesChanged = false;
+    if (!CompareTablesAndVariables(tablesChanged)) return 0;
+
+    // Steps 20 to 23: extents, then the difference drawings when anything differs.
+    ShowExtentsProgress();
+    if (!WriteExtentsFile(paths.extents)) return 0;
+    CloseProgressDialog();
+    if (AddOutcomeWarnings(lists, tablesChanged) &&
+        !WriteDifferenceDrawings(lists, oldLockedLayers, newLockedLayers, paths.drawings))
+        return 0;
+
+    // Steps 24 to 27: nothing of the job stays behind but its directory.
+    if (!CloseReports()) return Fail(kLocNewCloseReports);
+    job.newDb.reset();
+    job.oldDb.reset();
+    if (!WriteSettingString("LastDir", state.jobDir)) return Fail(kLocNewLastDir);
+    return ReturnSuccess();
 }
