@@ -1,22 +1,152 @@
-// Not built yet: these steps fail honestly.
+// Each side database is saved three times, each time with the entities of the two other
+// categories of that drawing erased; no entity is copied and no database is built.
 #include "difference_drawings.h"
 
-#include "CL_main.h"
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
 
-int UnlockAllLayers(AcDbDatabase*, AcDbObjectIdArray&) {
-    FailInternal(kUnitNew, 9501);
-    return 0;
+#include "CL_main.h"
+#include "arxhost/db.h"
+#include "match_entities.h"
+
+namespace {
+
+// Internal error locations of this unit's steps (CL_new, 9500-9599).
+enum Location : int {
+    kOpenLayerTable = 9510,
+    kLayerIterator = 9511,
+    kOpenLayerToUnlock = 9512,
+    kUnlockLayer = 9513,
+    kCloseUnlockedLayer = 9514,
+    kCloseLayerTable = 9515,
+    kOpenLayerToLock = 9520,
+    kLockLayer = 9521,
+    kCloseLockedLayer = 9522,
+    kNoSideDatabase = 9530,
+};
+
+Step UnlockLayers(AcDbDatabase* database, AcDbObjectIdArray& layers) {
+    OpenedObject<AcDbLayerTable> table;
+    if (!database || database->getLayerTable(table.out(), AcDb::kForRead) != Acad::eOk)
+        return kOpenLayerTable;
+    AcDbSymbolTableIterator* raw = nullptr;
+    if (table->newIterator(raw) != Acad::eOk || !raw) return kLayerIterator;
+    std::unique_ptr<AcDbSymbolTableIterator> it(raw);
+    for (; !it->done(); it->step()) {
+        AcDbObjectId id;
+        OpenedObject<AcDbLayerTableRecord> layer;
+        if (it->getRecordId(id) != Acad::eOk ||
+            acdbOpenObject(layer.out(), id, AcDb::kForWrite) != Acad::eOk)
+            return kOpenLayerToUnlock;
+        if (layer->isLocked()) {
+            if (layer->setIsLocked(false) != Acad::eOk) return kUnlockLayer;
+            layers.append(id);
+        }
+        if (layer.close() != Acad::eOk) return kCloseUnlockedLayer;
+    }
+    return table.close() == Acad::eOk ? kStepOk : kCloseLayerTable;
 }
-int SetLayersLocked(const AcDbObjectIdArray&, bool) {
-    FailInternal(kUnitNew, 9502);
-    return 0;
+
+Step LockLayers(const AcDbObjectIdArray& layers, bool locked) {
+    for (const AcDbObjectId& id : layers) {
+        OpenedObject<AcDbLayerTableRecord> layer;
+        if (acdbOpenObject(layer.out(), id, AcDb::kForWrite) != Acad::eOk) return kOpenLayerToLock;
+        if (layer->setIsLocked(locked) != Acad::eOk) return kLockLayer;
+        if (layer.close() != Acad::eOk) return kCloseLockedLayer;
+    }
+    return kStepOk;
 }
-int WriteExtentsFile(const std::string&) {
-    FailInternal(kUnitNew, 9503);
-    return 0;
+
+// The drawings' extents files are read on any machine: little-endian whatever this one is.
+void PutLittleEndian(double value, unsigned char* out) {
+    auto bits = std::bit_cast<std::uint64_t>(value);
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
 }
-int WriteDifferenceDrawings(CategoryLists&, const AcDbObjectIdArray&, const AcDbObjectIdArray&,
-                            const DifferenceDrawingPaths&) {
-    FailInternal(kUnitNew, 9504);
-    return 0;
+
+// The new drawing's value unless the comparison says the old one's is the one to keep:
+// a value that is not a number gives way to the new drawing's.
+double Smaller(double oldValue, double newValue) {
+    return newValue > oldValue ? oldValue : newValue;
+}
+double Larger(double oldValue, double newValue) {
+    return oldValue > newValue ? oldValue : newValue;
+}
+
+// Saves the database with only this category left unerased, its locked layers locked
+// for the length of the save.
+int SaveCategory(AcDbDatabase* database, const AcDbObjectIdArray& category,
+                 const AcDbObjectIdArray& lockedLayers, const std::string& path,
+                 const char* label) {
+    if (category.isEmpty()) return 1;
+    if (!SetLayersLocked(lockedLayers, true)) return 0;
+    if (database->saveAs(path.c_str(), AcDb::kDHL_1027) != Acad::eOk) {
+        FailCall(std::string("Saving ") + label +
+                 " difference drawing failed.\nPossibly the file is open in AutoCAD or in "
+                 "another application,\nor the disk may be full.");
+        return 0;
+    }
+    return SetLayersLocked(lockedLayers, false);
+}
+
+}  // namespace
+
+int UnlockAllLayers(AcDbDatabase* database, AcDbObjectIdArray& layers) {
+    return ReportStep(UnlockLayers(database, layers));
+}
+
+int SetLayersLocked(const AcDbObjectIdArray& layers, bool locked) {
+    return ReportStep(LockLayers(layers, locked));
+}
+
+int WriteExtentsFile(const std::string& path) {
+    const JobResources& job = CalcState().job;
+    if (!job.oldDb || !job.newDb) return ReportStep(kNoSideDatabase);
+    AcGePoint3d oldMin = job.oldDb->extmin(), oldMax = job.oldDb->extmax();
+    AcGePoint3d newMin = job.newDb->extmin(), newMax = job.newDb->extmax();
+    const double values[6] = {Smaller(oldMin.x, newMin.x), Smaller(oldMin.y, newMin.y),
+                              Smaller(oldMin.z, newMin.z), Larger(oldMax.x, newMax.x),
+                              Larger(oldMax.y, newMax.y),  Larger(oldMax.z, newMax.z)};
+    unsigned char bytes[48];
+    for (int i = 0; i < 6; ++i) PutLittleEndian(values[i], bytes + 8 * i);
+
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        FailCall("Cannot open extents file.");
+        return 0;
+    }
+    // The minimum and the maximum are each one block of 24 bytes.
+    if (std::fwrite(bytes, 24, 1, file.get()) != 1 ||
+        std::fwrite(bytes + 24, 24, 1, file.get()) != 1) {
+        file.reset();
+        FailCall("Error while writing extents file.");
+        return 0;
+    }
+    if (std::fclose(file.release()) != 0) {
+        FailCall("Cannot close extents file.");
+        return 0;
+    }
+    return 1;
+}
+
+int WriteDifferenceDrawings(CategoryLists& lists, const AcDbObjectIdArray& oldLockedLayers,
+                            const AcDbObjectIdArray& newLockedLayers,
+                            const DifferenceDrawingPaths& paths) {
+    AcDbDatabase* newDb = CalcState().job.newDb.get();
+    AcDbDatabase* oldDb = CalcState().job.oldDb.get();
+    if (!newDb || !oldDb) return ReportStep(kNoSideDatabase);
+    // At each save exactly one category of the database is left unerased.
+    return EraseAll(lists.nad) && EraseAll(lists.nch) &&
+           SaveCategory(newDb, lists.nun, newLockedLayers, paths.nun, "UNN") &&
+           UneraseAll(lists.nad) && EraseAll(lists.nun) &&
+           SaveCategory(newDb, lists.nad, newLockedLayers, paths.nad, "ADD") &&
+           UneraseAll(lists.nch) && EraseAll(lists.nad) &&
+           SaveCategory(newDb, lists.nch, newLockedLayers, paths.nch, "CHN") &&
+           EraseAll(lists.odl) && EraseAll(lists.och) &&
+           SaveCategory(oldDb, lists.oun, oldLockedLayers, paths.oun, "UNO") &&
+           UneraseAll(lists.odl) && EraseAll(lists.oun) &&
+           SaveCategory(oldDb, lists.odl, oldLockedLayers, paths.odl, "DEL") &&
+           UneraseAll(lists.och) && EraseAll(lists.odl) &&
+           SaveCategory(oldDb, lists.och, oldLockedLayers, paths.och, "CHO");
 }

@@ -1,21 +1,316 @@
-// Not built yet: the matching fails honestly.
+// Entities are the same entity in both drawings when they carry the same handle, have
+// exactly the same class and belong to the block being compared. The new record is walked
+// once with one handle look-up per entity; the old entities without a partner are what
+// the old record still shows after the matched ones are erased.
 #include "match_entities.h"
 
-#include "CL_main.h"
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <vector>
 
-int MatchEntities(AcDbBlockTableRecord*, AcDbBlockTableRecord*, CategoryLists&) {
-    FailInternal(kUnitNew, 9301);
+#include "CL_main.h"
+#include "arxhost/aced.h"
+#include "arxhost/db.h"
+#include "compare_entities.h"
+#include "progress_dialog.h"
+
+namespace {
+
+// Internal error locations of this unit's steps (CL_new, 9300-9399).
+enum Location : int {
+    kNewIterator = 9310,
+    kOpenNewEntity = 9311,
+    kCloseNewEntity = 9312,
+    kOpenOldObject = 9313,
+    kCloseOldObject = 9314,
+    kCloseOldEntity = 9315,
+    kOpenOldReferencedBlock = 9316,
+    kCloseOldReferencedBlock = 9317,
+    kOldIterator = 9320,
+    kOpenOldEntity = 9321,
+    kCloseOldUnpaired = 9322,
+    kVertexIterator = 9330,
+    kAttributeIterator = 9331,
+    kOpenReferencedBlock = 9340,
+    kUpgradeReference = 9341,
+    kEraseReference = 9342,
+    kCloseReferencedBlock = 9343,
+    kTooManyClasses = 9350,
+    kOpenToErase = 9360,
+    kErase = 9361,
+    kCloseErased = 9362,
+    kOpenToRestore = 9363,
+    kRestore = 9364,
+    kCloseRestored = 9365,
+};
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x != y && std::tolower(x) != std::tolower(y)) return false;
+    }
+    return true;
+}
+
+Step CountName(std::string_view name, CountColumn column) {
+    std::vector<ClassCountRow>& rows = CalcState().classCounts;
+    for (ClassCountRow& row : rows) {
+        if (EqualsNoCase(row.name, name)) {
+            ++row.counts[column];
+            return kStepOk;
+        }
+    }
+    if (rows.size() >= kMaxClassCountRows) return kTooManyClasses;
+    ClassCountRow& row = rows.emplace_back();
+    row.name.assign(name);
+    row.counts[column] = 1;
+    return kStepOk;
+}
+
+// Viewports and proxy entities are never erased, so they stay out of the category lists.
+bool IsKept(const AcDbEntity* entity) {
+    return AcDbViewport::cast(entity) || AcDbProxyEntity::cast(entity);
+}
+
+// The vertices or attributes of an entity whose class has them (hasSubEntities); missing
+// names the failure when the host gives no iterator.
+AcDbObjectIterator* SubEntityIterator(const AcDbEntity* entity, bool& hasSubEntities,
+                                      Location& missing) {
+    hasSubEntities = true;
+    missing = kVertexIterator;
+    if (auto* p = AcDb2dPolyline::cast(entity)) return p->vertexIterator();
+    if (auto* p = AcDb3dPolyline::cast(entity)) return p->vertexIterator();
+    if (auto* p = AcDbPolyFaceMesh::cast(entity)) return p->vertexIterator();
+    if (auto* p = AcDbPolygonMesh::cast(entity)) return p->vertexIterator();
+    missing = kAttributeIterator;
+    if (auto* r = AcDbBlockReference::cast(entity)) return r->attributeIterator();
+    hasSubEntities = false;
+    return nullptr;
+}
+
+Step AddTo(AcDbObjectIdArray& list, AcDbObjectIdArray& keep, const AcDbEntity* entity) {
+    (IsKept(entity) ? keep : list).append(entity->objectId());
+    bool hasSubEntities = false;
+    Location missing = kVertexIterator;
+    std::unique_ptr<AcDbObjectIterator> subs(SubEntityIterator(entity, hasSubEntities, missing));
+    if (!hasSubEntities) return kStepOk;
+    if (!subs) return missing;
+    for (; !subs->done(); subs->step()) list.append(subs->objectId());
+    return kStepOk;
+}
+
+Step XrefReference(AcDbEntity* entity, bool& isXref) {
+    isXref = false;
+    auto* reference = AcDbBlockReference::cast(entity);
+    if (!reference) return kStepOk;
+    OpenedObject<AcDbBlockTableRecord> block;
+    if (acdbOpenObject(block.out(), reference->blockTableRecord(), AcDb::kForRead) != Acad::eOk)
+        return kOpenReferencedBlock;
+    if (block->xrefStatus() != AcDb::kXrfNotAnXref) {
+        if (entity->upgradeOpen() != Acad::eOk) return kUpgradeReference;
+        if (entity->erase() != Acad::eOk) return kEraseReference;
+        isXref = true;
+    }
+    return block.close() == Acad::eOk ? kStepOk : kCloseReferencedBlock;
+}
+
+// Opens the old entity that carries the new entity's handle (left open in oldEntity even
+// when it is no partner) and tells whether it is the new entity's partner.
+Step FindPartner(const AcDbEntity* newEntity, const AcDbBlockTableRecord* oldRecord,
+                 OpenedObject<AcDbEntity>& oldEntity, bool& paired) {
+    paired = false;
+    AcDbObjectId oldId;
+    if (oldRecord->database()->getAcDbObjectId(oldId, false, newEntity->handle()) != Acad::eOk ||
+        oldId.isNull())
+        return kStepOk;
+    AcDbObject* oldObject = nullptr;
+    Acad::ErrorStatus es = acdbOpenObject(oldObject, oldId, AcDb::kForRead);
+    if (es == Acad::eWasErased) return kStepOk;
+    if (es != Acad::eOk) return kOpenOldObject;
+    oldEntity.reset(AcDbEntity::cast(oldObject));
+    if (!oldEntity) return oldObject->close() == Acad::eOk ? kStepOk : kCloseOldObject;
+    if (oldEntity->isA() != newEntity->isA()) return kStepOk;
+    if (auto* reference = AcDbBlockReference::cast(oldEntity.get())) {
+        OpenedObject<AcDbBlockTableRecord> block;
+        if (acdbOpenObject(block.out(), reference->blockTableRecord(), AcDb::kForRead) != Acad::eOk)
+            return kOpenOldReferencedBlock;
+        bool xref = block->xrefStatus() != AcDb::kXrfNotAnXref;
+        if (block.close() != Acad::eOk) return kCloseOldReferencedBlock;
+        if (xref) return kStepOk;
+    }
+    paired = oldEntity->blockId() == oldRecord->objectId();
+    return kStepOk;
+}
+
+// Steps 3 to 11 of pass 1 for the iterator's current entity.
+Step MatchNewEntity(const AcDbObjectIterator& it, const AcDbBlockTableRecord* oldRecord,
+                    CategoryLists& lists, const MatchServices& services) {
+    OpenedObject<AcDbEntity> newEntity;
+    if (it.getEntity(newEntity.out(), AcDb::kForRead) != Acad::eOk) return kOpenNewEntity;
+    bool xref = false;
+    if (Step s = XrefReference(newEntity.get(), xref); s != kStepOk) return s;
+    if (xref) {
+        if (newEntity.close() != Acad::eOk) return kCloseNewEntity;
+        return CountName("Xref", kCountAdded);
+    }
+
+    OpenedObject<AcDbEntity> oldEntity;
+    bool paired = false;
+    if (Step s = FindPartner(newEntity.get(), oldRecord, oldEntity, paired); s != kStepOk) return s;
+    Step s = kStepOk;
+    if (paired) {
+        services.progressStep();
+        int equal = 0;
+        if (!services.compare(oldEntity.get(), newEntity.get(), equal)) {
+            oldEntity.abandon();
+            newEntity.abandon();
+            return kStepReported;
+        }
+        if (equal) {
+            s = AddTo(lists.nun, lists.keep, newEntity.get());
+            if (s == kStepOk) s = AddTo(lists.oun, lists.keep, oldEntity.get());
+            if (s == kStepOk) s = CountName(DisplayName(newEntity.get()), kCountUnchanged);
+        } else {
+            s = AddTo(lists.nch, lists.keep, newEntity.get());
+            if (s == kStepOk) s = AddTo(lists.och, lists.keep, oldEntity.get());
+            if (s == kStepOk) s = CountName(DisplayName(newEntity.get()), kCountChanged);
+        }
+    } else {
+        s = AddTo(lists.nad, lists.keep, newEntity.get());
+        if (s == kStepOk) s = CountName(DisplayName(newEntity.get()), kCountAdded);
+    }
+    if (s != kStepOk) return s;
+    if (newEntity.close() != Acad::eOk) return kCloseNewEntity;
+    if (oldEntity && oldEntity.close() != Acad::eOk) return kCloseOldEntity;
+    return kStepOk;
+}
+
+Step MatchNewRecord(const AcDbBlockTableRecord* oldRecord, const AcDbBlockTableRecord* newRecord,
+                    CategoryLists& lists, const MatchServices& services) {
+    AcDbBlockTableRecordIterator* raw = nullptr;
+    if (newRecord->newIterator(raw) != Acad::eOk || !raw) return kNewIterator;
+    std::unique_ptr<AcDbBlockTableRecordIterator> it(raw);
+    for (; !it->done(); it->step()) {
+        if (services.stopRequested()) return kStepAbort;
+        services.progressStep();
+        if (Step s = MatchNewEntity(*it, oldRecord, lists, services); s != kStepOk) return s;
+    }
+    return kStepOk;
+}
+
+// Pass 2: what the old record still shows has no partner, apart from the kept
+// viewports and proxy entities, which were never erased.
+Step CollectErased(const AcDbBlockTableRecord* oldRecord, CategoryLists& lists,
+                   const MatchServices& services) {
+    AcDbBlockTableRecordIterator* raw = nullptr;
+    if (oldRecord->newIterator(raw) != Acad::eOk || !raw) return kOldIterator;
+    std::unique_ptr<AcDbBlockTableRecordIterator> it(raw);
+    // Only viewports and proxy entities can be in the keep list; those met in pass 1 are
+    // looked up in a sorted copy, so many of them cost no quadratic search.
+    AcDbObjectIdArray kept = lists.keep;
+    std::sort(kept.begin(), kept.end());
+    for (; !it->done(); it->step()) {
+        services.progressStep();
+        OpenedObject<AcDbEntity> entity;
+        if (it->getEntity(entity.out(), AcDb::kForRead) != Acad::eOk) return kOpenOldEntity;
+        bool xref = false;
+        if (Step s = XrefReference(entity.get(), xref); s != kStepOk) return s;
+        Step s = kStepOk;
+        if (xref) {
+            s = CountName("Xref", kCountErased);
+        } else if (!IsKept(entity.get()) ||
+                   !std::binary_search(kept.begin(), kept.end(), entity->objectId())) {
+            s = AddTo(lists.odl, lists.keep, entity.get());
+            if (s == kStepOk) s = CountName(DisplayName(entity.get()), kCountErased);
+        }
+        if (s != kStepOk) return s;
+        if (entity.close() != Acad::eOk) return kCloseOldUnpaired;
+    }
+    return kStepOk;
+}
+
+bool UserAskedToStop() { return acedUsrBrk() != 0 || !ProgressDialogExists(); }
+
+int SwitchErased(const AcDbObjectIdArray& list, bool erasing) {
+    for (const AcDbObjectId& id : list) {
+        OpenedObject<AcDbEntity> entity;
+        if (acdbOpenAcDbEntity(entity.out(), id, AcDb::kForWrite, !erasing) != Acad::eOk)
+            return ReportStep(erasing ? kOpenToErase : kOpenToRestore);
+        Step s = kStepOk;
+        if (entity->erase(erasing) != Acad::eOk) {
+            s = erasing ? kErase : kRestore;
+        } else if (AcDbDimension::cast(entity.get())) {
+            // Closing a changed dimension would rebuild its block; its graphics are as read.
+            if (entity->recordGraphicsModified(false) != Acad::eOk) s = erasing ? kErase : kRestore;
+        }
+        if (s == kStepOk && entity.close() != Acad::eOk)
+            s = erasing ? kCloseErased : kCloseRestored;
+        if (s != kStepOk) {
+            entity.close();
+            return ReportStep(s);
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+int ReportStep(Step step) {
+    if (step == kStepOk) return 1;
+    if (step == kStepAbort)
+        FailCall("User requested abort.");
+    else if (step != kStepReported)
+        FailInternal(kUnitNew, step);
     return 0;
 }
-int EraseAll(const AcDbObjectIdArray&) {
-    FailInternal(kUnitNew, 9302);
-    return 0;
+
+const MatchServices& JobMatchServices() {
+    static const MatchServices services{CompareEntities, ProgressStep, UserAskedToStop};
+    return services;
 }
-int UneraseAll(const AcDbObjectIdArray&) {
-    FailInternal(kUnitNew, 9303);
-    return 0;
+
+int MatchEntities(AcDbBlockTableRecord* oldRecord, AcDbBlockTableRecord* newRecord,
+                  CategoryLists& lists) {
+    return MatchEntities(oldRecord, newRecord, lists, JobMatchServices());
 }
-int CountClass(const std::string&, CountColumn) {
-    FailInternal(kUnitNew, 9304);
-    return 0;
+
+int MatchEntities(AcDbBlockTableRecord* oldRecord, AcDbBlockTableRecord* newRecord,
+                  CategoryLists& lists, const MatchServices& services) {
+    if (!ReportStep(MatchNewRecord(oldRecord, newRecord, lists, services))) return 0;
+    // Every matched old entity disappears from the old record, so pass 2 meets only
+    // the old entities without a partner.
+    if (!EraseAll(lists.oun) || !EraseAll(lists.och)) return 0;
+    if (!ReportStep(CollectErased(oldRecord, lists, services))) return 0;
+    return UneraseAll(lists.oun) && UneraseAll(lists.och) ? 1 : 0;
+}
+
+int EraseAll(const AcDbObjectIdArray& list) { return SwitchErased(list, true); }
+int UneraseAll(const AcDbObjectIdArray& list) { return SwitchErased(list, false); }
+
+int CountClass(const std::string& displayName, CountColumn column) {
+    return ReportStep(CountName(displayName, column));
+}
+
+int CountEntity(const AcDbEntity* entity, CountColumn column) {
+    return ReportStep(CountName(DisplayName(entity), column));
+}
+
+int AddEntity(AcDbObjectIdArray& list, AcDbObjectIdArray& keep, AcDbEntity* entity) {
+    return ReportStep(AddTo(list, keep, entity));
+}
+
+int IsXrefReference(AcDbEntity* entity, bool& isXref) {
+    return ReportStep(XrefReference(entity, isXref));
+}
+
+std::string_view DisplayName(const AcDbEntity* entity) {
+    std::string_view name = entity->isA()->name();
+    if (name.size() >= 4 && EqualsNoCase(name.substr(0, 4), "AcDb")) name.remove_prefix(4);
+    if (EqualsNoCase(name, "Fcf")) return "Fcf (tolerance)";
+    if (EqualsNoCase(name, "Polyline")) return "Polyline (LW)";
+    if (EqualsNoCase(name, "ZombieEntity")) return "ZombieEntity (proxy)";
+    return name;
 }
