@@ -1,0 +1,13 @@
+// Temporary-file clean-up: the job directories registered during the run and the
+// deletion of their files, at once or when the module unloads, as AutoDelFile says.
+#pragma once
+
+#include <deque>
+#include <string>
+
+// The job directories (each ending with "/") whose files the clean-up may delete, the
+// one registered last first. AddTempDir (UI_commands.h) puts one at the head.
+std::deque<std::string>& TempDirList();
+
+// Whether a folder holds a drawing (a file named *.dwg or *.dxf, in any case).
+bool HoldsDrawing(const std::string& directory);
