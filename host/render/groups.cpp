@@ -1,56 +1,98 @@
-// Turns acdbEntGet's chain into indexable groups; the chain stays alive for the texts.
+// Reads an object's packed groups (the arena form the database keeps them in) into the
+// walk's group array, with the choices acdbEntGet makes for points, byte counts and
+// extended data.
 #include "render/groups.h"
 
 #include <cmath>
 
-#include "arxhost/dbentget.h"
+#include "db/db_impl.h"
+#include "db/group_codes.h"
 
 namespace arxhost::render {
 
+namespace {
+
+using dxf::ValueKind;
+
+long truncated(double v) {
+    return std::isfinite(v) && std::abs(v) < 1e15 ? static_cast<long>(v) : 0;
+}
+
+// The value of one group as the integer and real its kind gives (a short is cut to 16
+// bits and a long to 32, as in the chain acdbEntGet hands out).
+void setValue(Group& x, ValueKind k, std::string_view v) {
+    switch (k) {
+        case ValueKind::Real:
+            x.real = db::parseReal(v);
+            x.integer = truncated(x.real);
+            return;
+        case ValueKind::Int16:
+        case ValueKind::Bool:
+            x.integer = static_cast<short>(db::parseInt(v));
+            break;
+        case ValueKind::Int32:
+            x.integer = static_cast<std::int32_t>(db::parseInt(v));
+            break;
+        case ValueKind::Int64:
+            x.integer = static_cast<long>(db::parseInt(v));
+            break;
+        case ValueKind::Binary:
+            return;
+        default:
+            x.text = v;
+            return;
+    }
+    x.real = static_cast<double>(x.integer);
+}
+
+}  // namespace
+
 Groups Groups::of(AcDbObjectId id) {
     Groups g;
-    ads_name name;
-    if (acdbGetAdsName(name, id) != Acad::eOk) return g;
-    g.chain_.reset(acdbEntGet(name));
-    std::size_t n = 0;
-    for (const resbuf* rb = g.chain_.get(); rb; rb = rb->rbnext) ++n;
-    g.items_.reserve(n);
-    for (const resbuf* rb = g.chain_.get(); rb; rb = rb->rbnext) {
-        Group x;
-        x.code = rb->restype;
-        switch (acutRbKind(rb->restype)) {
-            case RbKind::Real:
-                x.real = rb->resval.rreal;
-                x.integer = std::isfinite(x.real) && std::abs(x.real) < 1e15
-                                ? static_cast<long>(x.real)
-                                : 0;
-                break;
-            case RbKind::Short:
-                x.integer = rb->resval.rint;
-                break;
-            case RbKind::Long:
-                x.integer = rb->resval.rlong;
-                break;
-            case RbKind::Int64:
-                x.integer = static_cast<long>(rb->resval.mnInt64);
-                break;
-            case RbKind::Point:
-                x.point = {rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]};
-                break;
-            case RbKind::Text:
-            case RbKind::Handle:
-                if (rb->resval.rstring) x.text = rb->resval.rstring;
-                break;
-            case RbKind::Name:
-                x.name = rb->resval.rlname[0];
-                break;
-            default:
-                break;
-        }
-        if (x.integer != 0 && x.real == 0) x.real = static_cast<double>(x.integer);
-        g.items_.push_back(x);
-    }
+    g.read(id);
     return g;
+}
+
+void Groups::read(AcDbObjectId id) {
+    items_.clear();
+    const db::ObjStub* s = id.stub();
+    if (!s || !s->db || s->erased()) return;
+    std::string_view packed = s->db->impl().packed(s);
+    db::PackedCursor c(packed.data(), packed.size());
+    db::TagRef t;
+    if (!c.next(t)) return;
+    items_.push_back(Group{0, 0, 0, {}, t.value});
+    bool pending = false;
+    for (;;) {
+        if (!pending && !c.next(t)) break;
+        pending = false;
+        int code = t.code;
+        if (code >= 1000) break;                   // extended data
+        if (code >= 160 && code <= 169) continue;  // byte counts of binary chunks
+        Group& x = items_.emplace_back();
+        if (dxf::isPointX(code)) {
+            // y and z follow as code + 10 and code + 20; what is missing stays 0.
+            x.code = code;
+            x.point.x = db::parseReal(t.value);
+            if (c.next(t)) {
+                if (t.code == code + 10) {
+                    x.point.y = db::parseReal(t.value);
+                    if (c.next(t)) {
+                        if (t.code == code + 20)
+                            x.point.z = db::parseReal(t.value);
+                        else
+                            pending = true;
+                    }
+                } else {
+                    pending = true;
+                }
+            }
+            continue;
+        }
+        // References keep their handle text; hard pointers 480/481 go under 340.
+        x.code = code == 480 || code == 481 ? 340 : code;
+        setValue(x, dxf::kindOf(code), t.value);
+    }
 }
 
 const Group* Groups::find(int code, std::size_t from) const {

@@ -1,30 +1,33 @@
-// An entity's DXF groups (from acdbEntGet) as an array the drawing walk can index.
+// An entity's DXF groups, as acdbEntGet lists them, in an array the drawing walk can index.
 #pragma once
 
-#include <memory>
-#include <string>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "arxhost/dbid.h"
-#include "arxhost/resbuf.h"
 #include "render/geom.h"
 
 namespace arxhost::render {
 
 struct Group {
     int code = 0;
-    double real = 0;   // reals, and integers as reals too
-    long integer = 0;  // integers, and reals truncated
-    V3 point;          // point groups
-    std::string_view text;
-    std::int64_t name = 0;  // entity-name groups (references)
+    double real = 0;        // reals, and integers as reals too
+    long integer = 0;       // integers, and reals truncated
+    V3 point;               // point groups
+    std::string_view text;  // texts and handles; the database holds the bytes
 };
 
+// The groups follow acdbEntGet's list (type first; a point's coordinates as one point
+// group; no extended data; 64-bit byte counts left out) but are read straight from the
+// database's packed groups: no chain is built, texts are views into the database. A
+// walk reads thousands of entities per millisecond, so a Groups is meant to be reused.
 class Groups {
   public:
     // The groups of an object; empty when it cannot be read.
     static Groups of(AcDbObjectId id);
+    // Refills these groups with another object's, keeping the storage.
+    void read(AcDbObjectId id);
 
     bool empty() const { return items_.empty(); }
     const std::vector<Group>& items() const { return items_; }
@@ -41,10 +44,6 @@ class Groups {
     V3 normal() const { return point(210, {0, 0, 1}); }
 
   private:
-    struct ChainDeleter {
-        void operator()(resbuf* rb) const noexcept { acutRelRb(rb); }
-    };
-    std::unique_ptr<resbuf, ChainDeleter> chain_;
     std::vector<Group> items_;
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "render/number_text.h"
 #include "render/output.h"
 #include "render/text_metrics.h"
 
@@ -14,27 +15,29 @@ namespace {
 
 class SvgOut {
   public:
+    SvgOut() { buf_.reserve(kFlushAt + 4096); }
     void raw(std::string_view s) { buf_.append(s); }
     void num(double v, int decimals = 2) {
+        static constexpr double kHalfUnit[] = {0.5, 0.05, 0.005, 0.0005, 0.00005};
         if (!std::isfinite(v) || std::abs(v) > 1e12) v = 0;
-        if (std::abs(v) < 0.5 * std::pow(10.0, -decimals)) v = 0;  // no "-0"
-        char tmp[64];
-        auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed, decimals);
-        char* end = r.ptr;
-        // Trailing zeros say nothing.
-        while (end > tmp && end[-1] == '0') --end;
-        if (end > tmp && end[-1] == '.') --end;
-        buf_.append(tmp, end);
+        if (std::abs(v) < kHalfUnit[decimals]) v = 0;  // no "-0"
+        appendFixed(buf_, v, decimals, true);
     }
     void pt(Pt p) {
         num(p.x);
         buf_ += ' ';
         num(p.y);
     }
-    void color(Rgb c) {
-        char tmp[8];
-        std::snprintf(tmp, sizeof tmp, "#%06x", c & 0xFFFFFFu);
-        buf_.append(tmp);
+    void color(Rgb c) { appendHexColor(buf_, c & 0xFFFFFFu); }
+    // The six numbers of a text transform as "%.4g %.4g %.4g %.4g %.2f %.2f".
+    void matrix(const TextMatrix& m) {
+        for (double x : {m.a, m.b, m.c, m.d}) {
+            appendGeneral(buf_, x, 4);
+            buf_ += ' ';
+        }
+        appendFixed(buf_, m.e, 2, false);
+        buf_ += ' ';
+        appendFixed(buf_, m.f, 2, false);
     }
     void escaped(std::string_view s) {
         for (char c : s) {
@@ -57,6 +60,8 @@ class SvgOut {
         }
     }
     std::string& buffer() { return buf_; }
+    // The buffer goes to the file in pieces of about this size.
+    static constexpr std::size_t kFlushAt = 1u << 20;
 
   private:
     std::string buf_;
@@ -200,10 +205,7 @@ void primitive(SvgOut& o, const DisplayList& list, const Primitive& p, const Vie
             o.raw("\" textLength=\"");
             o.num(r.advance, 4);
             o.raw("\" lengthAdjust=\"spacingAndGlyphs\" transform=\"matrix(");
-            char tmp[160];
-            std::snprintf(tmp, sizeof tmp, "%.4g %.4g %.4g %.4g %.2f %.2f", m.a, m.b, m.c, m.d, m.e,
-                          m.f);
-            o.raw(tmp);
+            o.matrix(m);
             o.raw(")\">");
             o.escaped(r.text);
             o.raw("</text>\n");
@@ -243,7 +245,7 @@ bool writeSvg(const DisplayList& list, const View& view, Background bg, const Te
     for (const Primitive& p : list.primitives()) {
         if (!mayShow(list, p, view)) continue;
         primitive(o, list, p, view, bg, metrics);
-        if (o.buffer().size() > (1u << 20)) {
+        if (o.buffer().size() > SvgOut::kFlushAt) {
             ok = ok &&
                  std::fwrite(o.buffer().data(), 1, o.buffer().size(), f.get()) == o.buffer().size();
             o.buffer().clear();

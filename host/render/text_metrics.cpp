@@ -16,31 +16,78 @@ struct TextMetrics::Cairo {
     }
 };
 
+namespace {
+constexpr double kMeasureSize = 100.0;
+}  // namespace
+
 TextMetrics::TextMetrics() : cairo_(std::make_unique<Cairo>()) {
+    ascii_.fill(-1);
     cairo_->surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_->cr = cairo_create(cairo_->surface);
     cairo_select_font_face(cairo_->cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
                            CAIRO_FONT_WEIGHT_NORMAL);
     // Measure at a large size so hinting does not round the widths.
-    cairo_set_font_size(cairo_->cr, 100.0);
+    cairo_set_font_size(cairo_->cr, kMeasureSize);
     cairo_text_extents_t h;
     cairo_text_extents(cairo_->cr, "H", &h);
-    if (h.height > 1) emPerCap_ = 100.0 / h.height;
+    if (h.height > 1) emPerCap_ = kMeasureSize / h.height;
 }
 
 TextMetrics::~TextMetrics() = default;
 
-double TextMetrics::advance(std::string_view utf8) const {
-    if (utf8.empty()) return 0;
-    std::string s(utf8);
-    auto known = widths_.find(s);
-    if (known != widths_.end()) return known->second;
+double TextMetrics::measure(std::string_view oneChar) const {
+    char buf[8] = {};
+    oneChar.copy(buf, sizeof buf - 1);
     cairo_text_extents_t ext;
-    cairo_text_extents(cairo_->cr, s.c_str(), &ext);
-    double w = ext.x_advance / 100.0 * emPerCap_;
-    if (widths_.size() > 200000) widths_.clear();  // bounded: a drawing of unique texts
-    widths_.emplace(std::move(s), w);
+    cairo_text_extents(cairo_->cr, buf, &ext);
+    return cairo_status(cairo_->cr) == CAIRO_STATUS_SUCCESS ? ext.x_advance : 0;
+}
+
+double TextMetrics::glyph(char32_t c, std::string_view bytes) const {
+    if (c < 128) {
+        double& w = ascii_[c];
+        if (w < 0) w = measure(bytes);
+        return w;
+    }
+    auto it = others_.find(c);
+    if (it != others_.end()) return it->second;
+    double w = measure(bytes);
+    others_.emplace(c, w);
     return w;
+}
+
+double TextMetrics::advance(std::string_view s) const {
+    // Summed in measuring units, as cairo sums a whole line, then scaled once.
+    double units = 0;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto b = static_cast<unsigned char>(s[i]);
+        if (b == 0) break;  // a C string ends there
+        std::size_t n = b < 0x80         ? 1
+                        : (b >> 5) == 6  ? 2
+                        : (b >> 4) == 14 ? 3
+                        : (b >> 3) == 30 ? 4
+                                         : 0;
+        char32_t c = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+        bool ok = n > 0 && i + n <= s.size();
+        for (std::size_t k = 1; ok && k < n; ++k) {
+            auto t = static_cast<unsigned char>(s[i + k]);
+            ok = (t & 0xC0) == 0x80;
+            c = (c << 6) | (t & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not characters.
+        ok = ok && !(n == 2 && c < 0x80) &&
+             !(n == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) &&
+             !(n == 4 && (c < 0x10000 || c > 0x10FFFF));
+        if (!ok) {
+            units += glyph(U'?', "?");
+            ++i;
+            continue;
+        }
+        units += glyph(c, s.substr(i, n));
+        i += n;
+    }
+    return units / kMeasureSize * emPerCap_;
 }
 
 std::string sanitizeUtf8(std::string_view s) {

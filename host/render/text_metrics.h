@@ -1,6 +1,7 @@
 // Widths of text lines in the one font every back end draws with.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,17 +19,23 @@ class TextMetrics {
     TextMetrics(const TextMetrics&) = delete;
     TextMetrics& operator=(const TextMetrics&) = delete;
 
-    // Advance width of one line of UTF-8 text, in cap heights.
+    // Advance width of one line of UTF-8 text, in cap heights. The font is drawn without
+    // kerning and with whole-unit advances at the measuring size, so a line is the sum of
+    // its characters, each measured once; a byte that is not UTF-8 counts as '?'.
     double advance(std::string_view utf8) const;
     // The font size (em) that gives a cap height of one.
     double emPerCapHeight() const { return emPerCap_; }
 
   private:
+    // Advance of one character at the measuring size, from cairo the first time.
+    double measure(std::string_view oneChar) const;
+    double glyph(char32_t c, std::string_view bytes) const;
+
     struct Cairo;
     std::unique_ptr<Cairo> cairo_;
     double emPerCap_ = 1.0 / 0.729;
-    // Drawings repeat their texts (attribute values, dimension texts): widths measured once.
-    mutable std::unordered_map<std::string, double> widths_;
+    mutable std::array<double, 128> ascii_;  // negative until measured
+    mutable std::unordered_map<char32_t, double> others_;
 };
 
 // Replaces bytes that are not well-formed UTF-8 with '?', so every writer gets valid text.

@@ -1,0 +1,114 @@
+// Fixed-point formatting for the SVG writer. A picture of a big drawing holds tens of
+// millions of numbers; std::to_chars with a precision is exact but slow, so the common
+// case scales to an integer and prints its digits. Values that lie almost exactly half
+// way between two outputs (where the scaled double may round the other way than the
+// exact binary value would) and values out of the fast path's range go through
+// std::to_chars itself.
+#include "render/number_text.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace arxhost::render {
+
+namespace {
+
+constexpr double kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+constexpr std::uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+void appendTo(std::string& out, double v, std::chars_format f, int precision, bool trim) {
+    char tmp[400];
+    auto r = std::to_chars(tmp, tmp + sizeof tmp, v, f, precision);
+    char* end = r.ptr;
+    if (trim && precision > 0) {
+        while (end[-1] == '0') --end;
+        if (end[-1] == '.') --end;
+    }
+    out.append(tmp, end);
+}
+
+// The digits of `v` rounded to `decimals`, or false where the fast way could round
+// differently from the exact value.
+bool scaledDigits(double v, int decimals, std::uint64_t& n) {
+    double scaled = std::abs(v) * kPow10[decimals];
+    // Beyond 2^52 the scaled value has no fraction left to round.
+    if (!(scaled < 4.0e15)) return false;
+    // The product is off by at most half an ulp: close to a tie, the exact value decides.
+    double frac = scaled - std::trunc(scaled);
+    if (std::abs(frac - 0.5) <= 1e-9 * (1 + scaled)) return false;
+    n = static_cast<std::uint64_t>(std::nearbyint(scaled));
+    return true;
+}
+
+void appendDigits(std::string& out, bool negative, std::uint64_t n, int decimals, bool trim) {
+    char tmp[48];
+    char* p = tmp;
+    if (negative) *p++ = '-';
+    std::uint64_t whole = n / kPow10Int[decimals];
+    std::uint64_t part = n % kPow10Int[decimals];
+    p = std::to_chars(p, tmp + sizeof tmp, whole).ptr;
+    int digits = decimals;
+    if (trim)
+        while (digits > 0 && part % 10 == 0) {
+            part /= 10;
+            --digits;
+        }
+    if (digits > 0) {
+        *p++ = '.';
+        for (int i = digits - 1; i >= 0; --i) {
+            p[i] = static_cast<char>('0' + part % 10);
+            part /= 10;
+        }
+        p += digits;
+    }
+    out.append(tmp, p);
+}
+
+}  // namespace
+
+void appendFixed(std::string& out, double v, int decimals, bool trim) {
+    if (decimals < 0) decimals = 0;
+    if (decimals > 6) decimals = 6;
+    std::uint64_t n;
+    if (!scaledDigits(v, decimals, n)) {
+        appendTo(out, v, std::chars_format::fixed, decimals, trim);
+        return;
+    }
+    appendDigits(out, std::signbit(v), n, decimals, trim);
+}
+
+void appendGeneral(std::string& out, double v, int digits) {
+    if (digits < 1) digits = 1;
+    if (digits > 6) digits = 6;
+    // %g: fixed notation with digits - 1 - X decimals when the exponent X of the rounded
+    // value is in [-4, digits), trailing zeros removed.
+    double a = std::abs(v);
+    if (a == 0) {
+        out += std::signbit(v) ? "-0" : "0";
+        return;
+    }
+    if (a >= 1e-3 && a < kPow10[digits]) {
+        int x = static_cast<int>(std::floor(std::log10(a)));
+        int decimals = digits - 1 - x;
+        std::uint64_t n;
+        // Next to a power of ten log10 may be one off: the digits differ by one trailing
+        // zero, which goes anyway. A value that rounds up to 10^digits is written as an
+        // exponent, which the slow way does.
+        if (decimals >= 0 && decimals <= 6 && scaledDigits(v, decimals, n) &&
+            static_cast<double>(n) < kPow10[digits] * kPow10[decimals]) {
+            appendDigits(out, std::signbit(v), n, decimals, true);
+            return;
+        }
+    }
+    appendTo(out, v, std::chars_format::general, digits, false);
+}
+
+void appendHexColor(std::string& out, std::uint32_t rgb) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    char tmp[7];
+    tmp[0] = '#';
+    for (int i = 0; i < 6; ++i) tmp[1 + i] = kHex[(rgb >> (20 - 4 * i)) & 0xF];
+    out.append(tmp, 7);
+}
+
+}  // namespace arxhost::render
