@@ -152,23 +152,6 @@ int MakeJobDirectory(const std::string& plain, std::string& jobDir) {
     return 1;
 }
 
-// Step 7: the job never writes over a file that was there before it.
-int CheckNoOutputFileExists(const OutputPaths& p) {
-    const std::string* const order[] = {
-        &p.drawings.nad, &p.drawings.odl, &p.drawings.och, &p.drawings.nch, &p.drawings.oun,
-        &p.drawings.nun, &p.summary,      &p.tableDetail,  &p.readme,       &p.extents};
-    for (const std::string* path : order) {
-        if (access(path->c_str(), W_OK) == 0)
-            return FailWith(
-                "Output file " + *path +
-                " already exists. Possible solutions:\n* Delete the file manually.\n* Change the "
-                "preferences to allow for automatic deletion of output files.\n    (if you have "
-                "already done this, setting XLOADCTL to 0 and restarting AutoCAD may help).\n* "
-                "Change the preferences to specify another output directory.");
-    }
-    return 1;
-}
-
 // Step 8: side databases, without document, read with other writers kept out.
 int ReadDrawings() {
     CalcModuleState& state = CalcState();
@@ -371,6 +354,24 @@ int WriteReadme() {
     return std::fclose(readme.release()) == 0 ? 1 : 0;
 }
 
+// Step 7: the job never writes over a file that was there before it.
+int CheckNoOutputFileExists(const std::string& jobDir) {
+    const OutputPaths p = MakeOutputPaths(jobDir);
+    const std::string* const order[] = {
+        &p.drawings.nad, &p.drawings.odl, &p.drawings.och, &p.drawings.nch, &p.drawings.oun,
+        &p.drawings.nun, &p.summary,      &p.tableDetail,  &p.readme,       &p.extents};
+    for (const std::string* path : order) {
+        if (access(path->c_str(), W_OK) == 0)
+            return FailWith(
+                "Output file " + *path +
+                " already exists. Possible solutions:\n* Delete the file manually.\n* Change the "
+                "preferences to allow for automatic deletion of output files.\n    (if you have "
+                "already done this, setting XLOADCTL to 0 and restarting AutoCAD may help).\n* "
+                "Change the preferences to specify another output directory.");
+    }
+    return 1;
+}
+
 int CloseReports() {
     JobResources& job = CalcState().job;
     int closed = 1;
@@ -397,8 +398,8 @@ int RunCompareJob() {
     std::string plain;
     if (!PlainJobDirectory(locationType, plain)) return 0;
     if (!MakeJobDirectory(plain, state.jobDir)) return 0;
+    if (!CheckNoOutputFileExists(state.jobDir)) return 0;
     const OutputPaths paths = MakeOutputPaths(state.jobDir);
-    if (!CheckNoOutputFileExists(paths)) return 0;
 
     // Steps 8 to 11: both drawings, checked.
     if (!ReadDrawings()) return 0;

@@ -19,6 +19,9 @@ bool FindShapeFile(const std::string& fileName, std::string& failureText);
 int WriteReadme();
 // Closes the summary, then the table detail report; 1 when both closed without error.
 int CloseReports();
+// 1 when none of the job's output files exists in the job directory; else 0 after the
+// call was failed naming the first one found.
+int CheckNoOutputFileExists(const std::string& jobDir);
 
 // The job directory rules, apart from the probing and creation.
 struct DrawingPathParts {

@@ -18,8 +18,8 @@ enum ProgressDialogItem : int {
 class clsNew2 : public arxhost::Dialog {
   public:
     explicit clsNew2(HWND parent) : Dialog(kProgressDialogId, parent) {}
-    // The line above the bar (item 1118).
-    std::string text;
+    // The line above the bar (item 1118); the dialog opens with it.
+    std::string text = "Comparing entity definitions";
 
   protected:
     void doDataExchange(arxhost::DataExchange& dx) override;

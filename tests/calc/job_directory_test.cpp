@@ -1,0 +1,141 @@
+// Where a compare job makes its directory: the location types, the numbered directories
+// tried when the plain one exists, and what happens when none can be made. The drawings
+// named here do not exist, so each job stops right after making its directory.
+#include <gmock/gmock.h>
+
+#include "CL_job.h"
+#include "CL_new.h"
+#include "job_test_support.h"
+
+namespace calc_test {
+namespace {
+
+using ::testing::ElementsAre;
+
+class JobDirectory : public JobTest {
+  protected:
+    // The plan's folder exists, the plan does not.
+    std::string plan(const std::string& folder, const std::string& name = "plan.dwg") {
+        fs::create_directories(dir / folder);
+        return (dir / folder / name).string();
+    }
+};
+
+constexpr const char* kOldUnreadable =
+    "Reading old drawing failed.\nIf the file is open in AutoCAD please close it first.";
+
+TEST_F(JobDirectory, EachLocationTypeHasItsPlace) {
+    struct Case {
+        int type;
+        const char* expected;  // below the test folder
+    };
+    const Case cases[] = {
+        {0, "old/plan.CMP"},    {1, "new/revised.CMP"}, {2, "temp/plan.CMP"},
+        {3, "chosen/plan.CMP"}, {7, "old/plan.CMP"},  // a type nobody defined: beside the old one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        fs::remove_all(dir / "old");
+        fs::remove_all(dir / "new");
+        fs::remove_all(temp);
+        fs::create_directories(temp);
+        fs::create_directories(dir / "chosen");
+        setInt("OutputLocationType", c.type);
+        setText("OutputLocationDir", (dir / "chosen").string() + "/");
+        EXPECT_EQ(calcNew(plan("old"), plan("new", "revised.dxf")), Failure(kOldUnreadable));
+        EXPECT_TRUE(fs::is_directory(dir / c.expected));
+        // Made fresh and left as it is when reading fails.
+        EXPECT_THAT(FolderNames(dir / c.expected), ElementsAre());
+    }
+}
+
+TEST_F(JobDirectory, AnExistingDirectoryIsNeverReusedTheNextNumberIsTaken) {
+    setInt("OutputLocationType", 0);
+    const std::string oldPath = plan("drawings");
+    fs::create_directories(dir / "drawings/plan.CMP");
+    fs::create_directories(dir / "drawings/plan_1.CMP");
+    std::ofstream(dir / "drawings/plan.CMP/KSTV_SUM.TXT") << "an earlier job\n";
+    EXPECT_EQ(calcNew(oldPath, oldPath), Failure(kOldUnreadable));
+    EXPECT_THAT(FolderNames(dir / "drawings"), ElementsAre("plan.CMP", "plan_1.CMP", "plan_2.CMP"));
+    EXPECT_EQ(ReadFile(dir / "drawings/plan.CMP/KSTV_SUM.TXT"), "an earlier job\n");
+}
+
+TEST_F(JobDirectory, WhenEveryNumberUpToMaxdirsIsTakenTheJobFails) {
+    setInt("OutputLocationType", 0);
+    const std::string oldPath = plan("drawings");
+    const std::string folder = dir.string() + "/drawings/";
+    fs::create_directories(folder + "plan.CMP");
+    for (int n = 1; n <= 9; ++n)
+        fs::create_directories(folder + "plan_" + std::to_string(n) + ".CMP");
+    const auto tooMany = [](const std::string& last) {
+        return Failure("Could not create output directory " + last +
+                       "\nToo many output directories already exist.\nPlease delete some, then "
+                       "try again.");
+    };
+    struct Case {
+        int maxdirs;
+        std::string lastTried;
+    };
+    const Case cases[] = {{9, folder + "plan_9.CMP/"}, {2, folder + "plan_2.CMP/"}, {0, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxdirs);
+        setInt("Maxdirs", c.maxdirs);
+        EXPECT_EQ(calcNew(oldPath, oldPath), tooMany(c.lastTried));
+    }
+    // One more number allowed: the job goes on in plan_10.CMP/.
+    setInt("Maxdirs", 10);
+    EXPECT_EQ(calcNew(oldPath, oldPath), Failure(kOldUnreadable));
+    EXPECT_TRUE(fs::is_directory(folder + "plan_10.CMP"));
+}
+
+TEST_F(JobDirectory, ADirectoryThatCannotBeMadeSendsTheUserToThePreferences) {
+    setInt("OutputLocationType", 3);
+    setText("OutputLocationDir", (dir / "nowhere").string() + "/");
+    EXPECT_EQ(calcNew(plan("drawings"), plan("drawings")),
+              Failure("Could not create output directory " + dir.string() +
+                      "/nowhere/plan.CMP/.\nCheck the preferences."));
+}
+
+// A relative drawing path is taken in the current directory of the moment; after a call
+// that is the root, whatever the job made current while it looked for its directory.
+TEST_F(JobDirectory, EveryCallLeavesTheRootAsTheCurrentDirectory) {
+    setInt("OutputLocationType", 0);
+    const std::string call = "(KSTV_CALC_NEW \"absent/plan.dwg\")";
+    const HostRun run = eval({call, call});
+    const auto cannotMake = [](const std::string& jobDir) {
+        return Failure("Could not create output directory " + jobDir + ".\nCheck the preferences.");
+    };
+    EXPECT_THAT(run.values(), ElementsAre(cannotMake(dir.string() + "/absent/plan.CMP/"),
+                                          cannotMake("/absent/plan.CMP/")))
+        << run.error;
+}
+
+// The directory is made fresh just before, so this only guards against a directory that
+// someone filled meanwhile; the check is driven directly.
+TEST_F(JobDirectory, AnOutputFileThatExistsAlreadyStopsTheJob) {
+    const std::string jobDir = dir.string() + "/filled.CMP/";
+    fs::create_directories(jobDir);
+    std::ofstream(jobDir + "README.TXT") << "someone else's\n";
+    std::ofstream(jobDir + "KSTV_TBL.TXT") << "someone else's\n";
+    CalcModuleState& state = CalcState();
+    state.callMessage.clear();
+    state.resultReturned = false;
+    EXPECT_EQ(CheckNoOutputFileExists(jobDir), 0);
+    EXPECT_EQ(state.callMessage,
+              "Output file " + jobDir +
+                  "KSTV_TBL.TXT already exists. Possible solutions:\n* Delete the file "
+                  "manually.\n* Change the preferences to allow for automatic deletion of output "
+                  "files.\n    (if you have already done this, setting XLOADCTL to 0 and "
+                  "restarting AutoCAD may help).\n* Change the preferences to specify another "
+                  "output directory.");
+    EXPECT_TRUE(state.resultReturned);
+
+    state.resultReturned = false;
+    fs::remove(jobDir + "README.TXT");
+    fs::remove(jobDir + "KSTV_TBL.TXT");
+    EXPECT_EQ(CheckNoOutputFileExists(jobDir), 1);
+    EXPECT_FALSE(state.resultReturned);
+}
+
+}  // namespace
+}  // namespace calc_test
