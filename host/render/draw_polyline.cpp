@@ -182,8 +182,9 @@ void drawPolygonMesh(const Ent& e, const std::vector<V3>& pts) {
 
 void drawPolyface(const Ent& e, const std::vector<AcDbObjectId>& ids) {
     std::vector<V3> verts;
+    Groups v;
     for (AcDbObjectId id : ids) {
-        Groups v = Groups::of(id);
+        v.read(id);
         long f = v.integer(70);
         if ((f & 128) && (f & 64)) {
             verts.push_back(v.point(10));
@@ -217,8 +218,9 @@ void drawPolyline(const Ent& e) {
     double w0 = e.g.real(40), w1 = e.g.real(41);
     double elevation = e.g.point(10).z;
     std::vector<PolyVertex> v;
+    Groups g;
     for (AcDbObjectId id : ids) {
-        Groups g = Groups::of(id);
+        g.read(id);
         long vf = g.integer(70);
         if (vf & 16) continue;  // a spline frame's control point, not on the curve
         V3 p = g.point(10);

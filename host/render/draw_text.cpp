@@ -91,22 +91,27 @@ std::vector<std::string> wrap(const TextMetrics& m, const std::string& para, dou
         out.push_back(para);
         return out;
     }
-    std::string line;
-    std::size_t i = 0;
+    // The line so far is para[start, end); widths add up in measuring units.
+    std::size_t start = 0, end = 0, i = 0;
+    double lineUnits = 0, space = m.units(" ");
     while (i <= para.size()) {
         std::size_t sp = para.find(' ', i);
         if (sp == std::string::npos) sp = para.size();
-        std::string word = para.substr(i, sp - i);
-        std::string tryLine = line.empty() ? word : line + ' ' + word;
-        if (!line.empty() && m.advance(tryLine) * height > width * 1.001) {
-            out.push_back(line);
-            line = word;
+        double word = m.units(std::string_view(para).substr(i, sp - i));
+        if (start == end) {
+            start = i;
+            lineUnits = word;
+        } else if (m.capHeights(lineUnits + space + word) * height > width * 1.001) {
+            out.push_back(para.substr(start, end - start));
+            start = i;
+            lineUnits = word;
         } else {
-            line = tryLine;
+            lineUnits += space + word;
         }
+        end = sp;
         i = sp + 1;
     }
-    out.push_back(line);
+    out.push_back(para.substr(start, end - start));
     return out;
 }
 

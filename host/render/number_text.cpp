@@ -14,7 +14,6 @@ namespace arxhost::render {
 namespace {
 
 constexpr double kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-constexpr std::uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 
 void appendTo(std::string& out, double v, std::chars_format f, int precision, bool trim) {
     char tmp[400];
@@ -33,35 +32,35 @@ bool scaledDigits(double v, int decimals, std::uint64_t& n) {
     double scaled = std::abs(v) * kPow10[decimals];
     // Beyond 2^52 the scaled value has no fraction left to round.
     if (!(scaled < 4.0e15)) return false;
+    auto whole = static_cast<std::uint64_t>(scaled);
+    double frac = scaled - static_cast<double>(whole);
     // The product is off by at most half an ulp: close to a tie, the exact value decides.
-    double frac = scaled - std::trunc(scaled);
     if (std::abs(frac - 0.5) <= 1e-9 * (1 + scaled)) return false;
-    n = static_cast<std::uint64_t>(std::nearbyint(scaled));
+    n = whole + (frac > 0.5 ? 1 : 0);
     return true;
 }
 
+// Writes n / 10^decimals from the last digit backwards.
 void appendDigits(std::string& out, bool negative, std::uint64_t n, int decimals, bool trim) {
     char tmp[48];
-    char* p = tmp;
-    if (negative) *p++ = '-';
-    std::uint64_t whole = n / kPow10Int[decimals];
-    std::uint64_t part = n % kPow10Int[decimals];
-    p = std::to_chars(p, tmp + sizeof tmp, whole).ptr;
-    int digits = decimals;
-    if (trim)
-        while (digits > 0 && part % 10 == 0) {
-            part /= 10;
-            --digits;
+    char* const end = tmp + sizeof tmp;
+    char* p = end;
+    bool keep = !trim;
+    for (int i = 0; i < decimals; ++i) {
+        auto d = static_cast<char>(n % 10);
+        n /= 10;
+        if (keep || d != 0) {
+            *--p = static_cast<char>('0' + d);
+            keep = true;
         }
-    if (digits > 0) {
-        *p++ = '.';
-        for (int i = digits - 1; i >= 0; --i) {
-            p[i] = static_cast<char>('0' + part % 10);
-            part /= 10;
-        }
-        p += digits;
     }
-    out.append(tmp, p);
+    if (p != end) *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    if (negative) *--p = '-';
+    out.append(p, static_cast<std::size_t>(end - p));
 }
 
 }  // namespace

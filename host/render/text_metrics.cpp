@@ -16,10 +16,6 @@ struct TextMetrics::Cairo {
     }
 };
 
-namespace {
-constexpr double kMeasureSize = 100.0;
-}  // namespace
-
 TextMetrics::TextMetrics() : cairo_(std::make_unique<Cairo>()) {
     ascii_.fill(-1);
     cairo_->surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
@@ -56,7 +52,7 @@ double TextMetrics::glyph(char32_t c, std::string_view bytes) const {
     return w;
 }
 
-double TextMetrics::advance(std::string_view s) const {
+double TextMetrics::units(std::string_view s) const {
     // Summed in measuring units, as cairo sums a whole line, then scaled once.
     double units = 0;
     std::size_t i = 0;
@@ -87,7 +83,7 @@ double TextMetrics::advance(std::string_view s) const {
         units += glyph(c, s.substr(i, n));
         i += n;
     }
-    return units / kMeasureSize * emPerCap_;
+    return units;
 }
 
 std::string sanitizeUtf8(std::string_view s) {

@@ -22,11 +22,16 @@ class TextMetrics {
     // Advance width of one line of UTF-8 text, in cap heights. The font is drawn without
     // kerning and with whole-unit advances at the measuring size, so a line is the sum of
     // its characters, each measured once; a byte that is not UTF-8 counts as '?'.
-    double advance(std::string_view utf8) const;
+    double advance(std::string_view utf8) const { return capHeights(units(utf8)); }
+    // The same in measuring units: whole numbers, so the width of a line is exactly the
+    // sum of the widths of its pieces (word wrap adds words to a line this way).
+    double units(std::string_view utf8) const;
+    double capHeights(double units) const { return units / kMeasureSize * emPerCap_; }
     // The font size (em) that gives a cap height of one.
     double emPerCapHeight() const { return emPerCap_; }
 
   private:
+    static constexpr double kMeasureSize = 100.0;
     // Advance of one character at the measuring size, from cairo the first time.
     double measure(std::string_view oneChar) const;
     double glyph(char32_t c, std::string_view bytes) const;

@@ -305,8 +305,15 @@ void Walker::walkBlock(AcDbObjectId block, const Affine& m, const Parent& parent
     open_.pop_back();
 }
 
+Groups& Walker::GroupsLease::acquire(Walker& w) {
+    if (w.active_ == w.groups_.size()) w.groups_.push_back(std::make_unique<Groups>());
+    return *w.groups_[w.active_++];
+}
+
 void Walker::drawEntity(AcDbObjectId id, const Affine& m, const Parent& parent, int depth) {
-    Groups g = Groups::of(id);
+    GroupsLease lease(*this);
+    Groups& g = lease.groups;
+    g.read(id);
     if (g.empty()) return;
     if (g.integer(60) == 1) return;  // invisible
     std::string_view type = g.type();

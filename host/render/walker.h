@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -152,6 +153,20 @@ class Walker {
     std::uint32_t dashFor(const std::string& linetype, double scale);
     void drawInsert(const Ent& e);
     void drawDimension(const Ent& e);
+
+    // The groups of the entities being drawn, one per level of nesting, kept from one
+    // entity to the next so reading an entity allocates nothing.
+    struct GroupsLease {
+        explicit GroupsLease(Walker& w) : walker(w), groups(acquire(w)) {}
+        ~GroupsLease() { --walker.active_; }
+        GroupsLease(const GroupsLease&) = delete;
+        GroupsLease& operator=(const GroupsLease&) = delete;
+        static Groups& acquire(Walker& w);
+        Walker& walker;
+        Groups& groups;
+    };
+    std::vector<std::unique_ptr<Groups>> groups_;
+    std::size_t active_ = 0;
 
     Env env_;
     WalkOptions opt_;  // a copy: callers pass temporaries
