@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -71,7 +70,7 @@ int MakeFullPath(std::string& path) {
 
 bool FitsPathField(const std::string& path) { return arxhost::countCodePoints(path) < kPathField; }
 
-// Step 1: (), (old new) or (drawing) compared with itself.
+// The request: (), (old new), or (drawing) compared with itself.
 int TakeRequest(std::string& oldPath, std::string& newPath) {
     const resbuf* args = acedGetArgs();
     if (!args) {
@@ -99,7 +98,8 @@ int TempPrefix(std::string& prefix) {
     return 1;
 }
 
-// Step 3. A location type outside 0 to 3 takes the rule of type 0.
+// Where the job directory goes by the location type; a type outside 0 to 3 takes the
+// rule of type 0.
 int PlainJobDirectory(int locationType, std::string& plain) {
     CalcModuleState& state = CalcState();
     const DrawingPathParts oldParts = SplitDrawingPath(state.oldPath);
@@ -127,7 +127,7 @@ int PlainJobDirectory(int locationType, std::string& plain) {
     }
 }
 
-// Steps 4 to 6: the plain job directory, or the first numbered one that does not exist
+// The plain job directory, or the first numbered one that does not exist
 // yet, made fresh. A directory counts as existing when it can be made current.
 int MakeJobDirectory(const std::string& plain, std::string& jobDir) {
     jobDir = plain;
@@ -152,7 +152,7 @@ int MakeJobDirectory(const std::string& plain, std::string& jobDir) {
     return 1;
 }
 
-// Step 8: side databases, without document, read with other writers kept out.
+// Side databases, without document, read with other writers kept out.
 int ReadDrawings() {
     CalcModuleState& state = CalcState();
     state.job.oldDb = std::make_unique<AcDbDatabase>(false, true);
@@ -168,7 +168,7 @@ int ReadDrawings() {
     return 1;
 }
 
-// Step 10: only both signs together suggest that the drawings were given swapped.
+// Only both signs together suggest that the drawings were given swapped.
 void CheckDates(const AcDbDatabase& oldDb, const AcDbDatabase& newDb) {
     const AcDbDate oldDate = oldDb.tdupdate();
     const AcDbDate newDate = newDb.tdupdate();
@@ -182,7 +182,7 @@ void CheckDates(const AcDbDatabase& oldDb, const AcDbDatabase& newDb) {
             "with swapped parameters.\n\n");
 }
 
-// Step 13: the table detail report starts with the two drawings.
+// The table detail report starts with the two drawings.
 int StartTableDetailReport(const std::string& path) {
     CalcModuleState& state = CalcState();
     state.job.tableDetail.reset(std::fopen(path.c_str(), "w"));
@@ -192,7 +192,7 @@ int StartTableDetailReport(const std::string& path) {
     return 1;
 }
 
-// Step 14: the record stays open, held by the job, until the matching is done.
+// The record stays open, held by the job, until the matching is done.
 int OpenModelSpace(AcDbDatabase& db, OpenBlockRecord& record, int tableLocation,
                    int recordLocation) {
     AcDbBlockTable* table = nullptr;
@@ -205,7 +205,7 @@ int OpenModelSpace(AcDbDatabase& db, OpenBlockRecord& record, int tableLocation,
     return 1;
 }
 
-// Steps 21 and 22: warnings that say what the job found, or why it wrote no drawing.
+// Warnings that say what the job found, or why it wrote no drawing.
 // Answers whether difference drawings are to be written.
 bool AddOutcomeWarnings(const CategoryLists& lists, bool tablesChanged) {
     if (lists.nad.isEmpty() && lists.odl.isEmpty() && lists.och.isEmpty()) {
@@ -354,7 +354,7 @@ int WriteReadme() {
     return std::fclose(readme.release()) == 0 ? 1 : 0;
 }
 
-// Step 7: the job never writes over a file that was there before it.
+// The job never writes over a file that was there before it.
 int CheckNoOutputFileExists(const std::string& jobDir) {
     const OutputPaths p = MakeOutputPaths(jobDir);
     const std::string* const order[] = {
@@ -387,21 +387,21 @@ int RunCompareJob() {
     state.jobDir.clear();
     state.tablesChanged = false;
 
-    // Steps 1 and 2: the request and the settings every job reads.
+    // The request and the settings every job reads.
     if (!TakeRequest(state.oldPath, state.newPath)) return 0;
     if (!ReadSettingDouble("LastPrecision", state.precision)) return Fail(kLocNewPrecision);
     if (!ReadSettingInt("CompareXdata", state.compareXdata)) return Fail(kLocNewCompareXdata);
     int locationType = 0;
     if (!ReadSettingInt("OutputLocationType", locationType)) return Fail(kLocNewLocationType);
 
-    // Steps 3 to 7: a fresh job directory with none of the output files in it.
+    // A fresh job directory with none of the output files in it.
     std::string plain;
     if (!PlainJobDirectory(locationType, plain)) return 0;
     if (!MakeJobDirectory(plain, state.jobDir)) return 0;
     if (!CheckNoOutputFileExists(state.jobDir)) return 0;
     const OutputPaths paths = MakeOutputPaths(state.jobDir);
 
-    // Steps 8 to 11: both drawings, checked.
+    // Both drawings, checked.
     if (!ReadDrawings()) return 0;
     if (!CheckShapeFiles(job.newDb.get()) || !CheckShapeFiles(job.oldDb.get())) return 0;
     CheckDates(*job.oldDb, *job.newDb);
@@ -409,12 +409,12 @@ int RunCompareJob() {
     if (!UnlockAllLayers(job.oldDb.get(), oldLockedLayers)) return 0;
     if (!UnlockAllLayers(job.newDb.get(), newLockedLayers)) return 0;
 
-    // Steps 12 and 13: the reports' first parts.
+    // The reports' first parts.
     if (!WriteSummaryHeader(paths.summary, paths.readme)) return 0;
     if (!WriteReadme()) return Fail(kLocNewReadme);
     if (!StartTableDetailReport(paths.tableDetail)) return 0;
 
-    // Steps 14 to 19: model space matched under the progress dialog, then the tables.
+    // Model space matched under the progress dialog, then the tables.
     if (!OpenModelSpace(*job.newDb, job.newModelSpace, kLocNewBlockTableNew,
                         kLocNewModelSpaceNew) ||
         !OpenModelSpace(*job.oldDb, job.oldModelSpace, kLocNewBlockTableOld, kLocNewModelSpaceOld))
@@ -433,7 +433,7 @@ int RunCompareJob() {
     bool tablesChanged = false;
     if (!CompareTablesAndVariables(tablesChanged)) return 0;
 
-    // Steps 20 to 23: extents, then the difference drawings when anything differs.
+    // Extents, then the difference drawings when anything differs.
     ShowExtentsProgress();
     if (!WriteExtentsFile(paths.extents)) return 0;
     CloseProgressDialog();
@@ -441,7 +441,7 @@ int RunCompareJob() {
         !WriteDifferenceDrawings(lists, oldLockedLayers, newLockedLayers, paths.drawings))
         return 0;
 
-    // Steps 24 to 27: nothing of the job stays behind but its directory.
+    // Nothing of the job stays behind but its directory.
     if (!CloseReports()) return Fail(kLocNewCloseReports);
     job.newDb.reset();
     job.oldDb.reset();
