@@ -27,7 +27,7 @@ enum Location : int {
     kNoSideDatabase = 9530,
 };
 
-Step UnlockLayers(AcDbDatabase* database, AcDbObjectIdArray& layers) {
+StepOutcome UnlockLayers(AcDbDatabase* database, AcDbObjectIdArray& layers) {
     OpenedObject<AcDbLayerTable> table;
     if (!database || database->getLayerTable(table.out(), AcDb::kForRead) != Acad::eOk)
         return kOpenLayerTable;
@@ -49,7 +49,7 @@ Step UnlockLayers(AcDbDatabase* database, AcDbObjectIdArray& layers) {
     return table.close() == Acad::eOk ? kStepOk : kCloseLayerTable;
 }
 
-Step LockLayers(const AcDbObjectIdArray& layers, bool locked) {
+StepOutcome LockLayers(const AcDbObjectIdArray& layers, bool locked) {
     for (const AcDbObjectId& id : layers) {
         OpenedObject<AcDbLayerTableRecord> layer;
         if (acdbOpenObject(layer.out(), id, AcDb::kForWrite) != Acad::eOk) return kOpenLayerToLock;

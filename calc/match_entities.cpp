@@ -55,7 +55,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-Step CountName(std::string_view name, CountColumn column) {
+StepOutcome CountName(std::string_view name, CountColumn column) {
     std::vector<ClassCountRow>& rows = CalcState().classCounts;
     for (ClassCountRow& row : rows) {
         if (EqualsNoCase(row.name, name)) {
@@ -91,7 +91,7 @@ AcDbObjectIterator* SubEntityIterator(const AcDbEntity* entity, bool& hasSubEnti
     return nullptr;
 }
 
-Step AddTo(AcDbObjectIdArray& list, AcDbObjectIdArray& keep, const AcDbEntity* entity) {
+StepOutcome AddTo(AcDbObjectIdArray& list, AcDbObjectIdArray& keep, const AcDbEntity* entity) {
     (IsKept(entity) ? keep : list).append(entity->objectId());
     bool hasSubEntities = false;
     Location missing = kVertexIterator;
@@ -102,7 +102,7 @@ Step AddTo(AcDbObjectIdArray& list, AcDbObjectIdArray& keep, const AcDbEntity* e
     return kStepOk;
 }
 
-Step XrefReference(AcDbEntity* entity, bool& isXref) {
+StepOutcome XrefReference(AcDbEntity* entity, bool& isXref) {
     isXref = false;
     auto* reference = AcDbBlockReference::cast(entity);
     if (!reference) return kStepOk;
@@ -119,8 +119,8 @@ Step XrefReference(AcDbEntity* entity, bool& isXref) {
 
 // Opens the old entity that carries the new entity's handle (left open in oldEntity even
 // when it is no partner) and tells whether it is the new entity's partner.
-Step FindPartner(const AcDbEntity* newEntity, const AcDbBlockTableRecord* oldRecord,
-                 OpenedObject<AcDbEntity>& oldEntity, bool& paired) {
+StepOutcome FindPartner(const AcDbEntity* newEntity, const AcDbBlockTableRecord* oldRecord,
+                        OpenedObject<AcDbEntity>& oldEntity, bool& paired) {
     paired = false;
     AcDbObjectId oldId;
     if (oldRecord->database()->getAcDbObjectId(oldId, false, newEntity->handle()) != Acad::eOk ||
@@ -146,12 +146,12 @@ Step FindPartner(const AcDbEntity* newEntity, const AcDbBlockTableRecord* oldRec
 }
 
 // Steps 3 to 11 of pass 1 for the iterator's current entity.
-Step MatchNewEntity(const AcDbObjectIterator& it, const AcDbBlockTableRecord* oldRecord,
-                    CategoryLists& lists, const MatchServices& services) {
+StepOutcome MatchNewEntity(const AcDbObjectIterator& it, const AcDbBlockTableRecord* oldRecord,
+                           CategoryLists& lists, const MatchServices& services) {
     OpenedObject<AcDbEntity> newEntity;
     if (it.getEntity(newEntity.out(), AcDb::kForRead) != Acad::eOk) return kOpenNewEntity;
     bool xref = false;
-    if (Step s = XrefReference(newEntity.get(), xref); s != kStepOk) return s;
+    if (StepOutcome s = XrefReference(newEntity.get(), xref); s != kStepOk) return s;
     if (xref) {
         if (newEntity.close() != Acad::eOk) return kCloseNewEntity;
         return CountName("Xref", kCountAdded);
@@ -159,8 +159,9 @@ Step MatchNewEntity(const AcDbObjectIterator& it, const AcDbBlockTableRecord* ol
 
     OpenedObject<AcDbEntity> oldEntity;
     bool paired = false;
-    if (Step s = FindPartner(newEntity.get(), oldRecord, oldEntity, paired); s != kStepOk) return s;
-    Step s = kStepOk;
+    if (StepOutcome s = FindPartner(newEntity.get(), oldRecord, oldEntity, paired); s != kStepOk)
+        return s;
+    StepOutcome s = kStepOk;
     if (paired) {
         services.progressStep();
         int equal = 0;
@@ -188,23 +189,24 @@ Step MatchNewEntity(const AcDbObjectIterator& it, const AcDbBlockTableRecord* ol
     return kStepOk;
 }
 
-Step MatchNewRecord(const AcDbBlockTableRecord* oldRecord, const AcDbBlockTableRecord* newRecord,
-                    CategoryLists& lists, const MatchServices& services) {
+StepOutcome MatchNewRecord(const AcDbBlockTableRecord* oldRecord,
+                           const AcDbBlockTableRecord* newRecord, CategoryLists& lists,
+                           const MatchServices& services) {
     AcDbBlockTableRecordIterator* raw = nullptr;
     if (newRecord->newIterator(raw) != Acad::eOk || !raw) return kNewIterator;
     std::unique_ptr<AcDbBlockTableRecordIterator> it(raw);
     for (; !it->done(); it->step()) {
         if (services.stopRequested()) return kStepAbort;
         services.progressStep();
-        if (Step s = MatchNewEntity(*it, oldRecord, lists, services); s != kStepOk) return s;
+        if (StepOutcome s = MatchNewEntity(*it, oldRecord, lists, services); s != kStepOk) return s;
     }
     return kStepOk;
 }
 
 // Pass 2: what the old record still shows has no partner, apart from the kept
 // viewports and proxy entities, which were never erased.
-Step CollectErased(const AcDbBlockTableRecord* oldRecord, CategoryLists& lists,
-                   const MatchServices& services) {
+StepOutcome CollectErased(const AcDbBlockTableRecord* oldRecord, CategoryLists& lists,
+                          const MatchServices& services) {
     AcDbBlockTableRecordIterator* raw = nullptr;
     if (oldRecord->newIterator(raw) != Acad::eOk || !raw) return kOldIterator;
     std::unique_ptr<AcDbBlockTableRecordIterator> it(raw);
@@ -217,8 +219,8 @@ Step CollectErased(const AcDbBlockTableRecord* oldRecord, CategoryLists& lists,
         OpenedObject<AcDbEntity> entity;
         if (it->getEntity(entity.out(), AcDb::kForRead) != Acad::eOk) return kOpenOldEntity;
         bool xref = false;
-        if (Step s = XrefReference(entity.get(), xref); s != kStepOk) return s;
-        Step s = kStepOk;
+        if (StepOutcome s = XrefReference(entity.get(), xref); s != kStepOk) return s;
+        StepOutcome s = kStepOk;
         if (xref) {
             s = CountName("Xref", kCountErased);
         } else if (!IsKept(entity.get()) ||
@@ -239,7 +241,7 @@ int SwitchErased(const AcDbObjectIdArray& list, bool erasing) {
         OpenedObject<AcDbEntity> entity;
         if (acdbOpenAcDbEntity(entity.out(), id, AcDb::kForWrite, !erasing) != Acad::eOk)
             return ReportStep(erasing ? kOpenToErase : kOpenToRestore);
-        Step s = kStepOk;
+        StepOutcome s = kStepOk;
         if (entity->erase(erasing) != Acad::eOk) {
             s = erasing ? kErase : kRestore;
         } else if (AcDbDimension::cast(entity.get())) {
@@ -258,7 +260,7 @@ int SwitchErased(const AcDbObjectIdArray& list, bool erasing) {
 
 }  // namespace
 
-int ReportStep(Step step) {
+int ReportStep(StepOutcome step) {
     if (step == kStepOk) return 1;
     if (step == kStepAbort)
         FailCall("User requested abort.");

@@ -48,12 +48,12 @@ std::string_view DisplayName(const AcDbEntity* entity);
 // failed the call already), kStepAbort (the user asked to stop), or else the location of
 // an internal error of CL_new. Reporting waits until the step's open objects are closed,
 // because a failure result releases the side databases.
-using Step = int;
-inline constexpr Step kStepOk = 0;
-inline constexpr Step kStepReported = -1;
-inline constexpr Step kStepAbort = -2;
+using StepOutcome = int;
+inline constexpr StepOutcome kStepOk = 0;
+inline constexpr StepOutcome kStepReported = -1;
+inline constexpr StepOutcome kStepAbort = -2;
 // Fails the call for the step's outcome; answers 1 for kStepOk, else 0.
-int ReportStep(Step step);
+int ReportStep(StepOutcome step);
 
 // An object a step opened: closed when the step lets go of it, or abandoned after a
 // failure was reported (the side databases are gone then; only the memory is freed).

@@ -177,9 +177,9 @@ TEST_F(DifferenceDrawings, EachDrawingHoldsItsCategoryAndTheKeptEntities) {
     // The viewport D0 in every drawing, the zombie D2 in the new ones, the proxy D1 in the
     // old ones; the xref reference C0 in none.
     const Expected expected[] = {
-        {&paths_.nun, "A0 B0 D0 D2 E2 E4"}, {&paths_.nad, "A2 A3 D0 D2 E1 40"},
-        {&paths_.nch, "A1 A4 D0 D2 E3"},    {&paths_.oun, "A0 B0 D0 D1 E2 E4"},
-        {&paths_.odl, "A2 D0 D1 E0"},       {&paths_.och, "A1 A4 D0 D1 E3"},
+        {&paths_.nun, "A0 B0 D0 D2 E2 E4 C8"}, {&paths_.nad, "A2 A3 C1 D0 D2 E1 40"},
+        {&paths_.nch, "A1 A4 D0 D2 E3"},       {&paths_.oun, "A0 B0 D0 D1 E2 E4 C8"},
+        {&paths_.odl, "A2 D0 D1 E0"},          {&paths_.och, "A1 A4 D0 D1 E3"},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(*e.path);
@@ -198,6 +198,22 @@ TEST_F(DifferenceDrawings, EachDrawingHoldsItsCategoryAndTheKeptEntities) {
     AcDbObjectId paperLine;
     ASSERT_EQ(oun->getAcDbObjectId(paperLine, false, AcDbHandle("A3")), Acad::eOk);
     EXPECT_FALSE(paperLine.isErased());
+    // The dimension, erased and restored twice, still shows its block.
+    AcDbObjectId dimensionId;
+    ASSERT_EQ(oun->getAcDbObjectId(dimensionId, false, AcDbHandle("C8")), Acad::eOk);
+    AcDbDimension* dimension = nullptr;
+    ASSERT_EQ(acdbOpenObject(dimension, dimensionId, AcDb::kForRead), Acad::eOk);
+    AcDbObjectId block = dimension->dimBlockId();
+    dimension->close();
+    ASSERT_FALSE(block.isNull());
+    AcDbBlockTableRecord* record = nullptr;
+    ASSERT_EQ(acdbOpenObject(record, block, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(record->name(), "*D1");
+    AcDbBlockTableRecordIterator* it = nullptr;
+    record->newIterator(it);
+    EXPECT_FALSE(it->done());
+    delete it;
+    record->close();
 }
 
 TEST_F(DifferenceDrawings, ASavedDrawingReadsBackInEzdxf) {

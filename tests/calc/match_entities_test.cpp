@@ -94,12 +94,13 @@ TEST_F(Matching, SortsEveryCaseOfTheRevisionPair) {
     ASSERT_EQ(Match("mixed-old.dxf", "mixed-new.dxf"), 1) << CalcState().callMessage;
 
     // Vertices and attributes follow their owner; viewports and proxies only in keep.
-    EXPECT_EQ(Handles(lists_.nun), "A0 B0 B1 B2 E2 E4");
-    EXPECT_EQ(Handles(lists_.oun), "A0 B0 B1 B2 E2 E4");
+    EXPECT_EQ(Handles(lists_.nun), "A0 B0 B1 B2 E2 E4 C8");
+    EXPECT_EQ(Handles(lists_.oun), "A0 B0 B1 B2 E2 E4 C8");
     EXPECT_EQ(Handles(lists_.nch), "A1 A4 A5 A6 A7 E3");
     EXPECT_EQ(Handles(lists_.och), "A1 A4 A5 A6 A7 E3");
-    // A2 changed its type, A3's partner is in paper space, 40 is a layer in the old drawing.
-    EXPECT_EQ(Handles(lists_.nad), "A2 A3 E1 40");
+    // A2 changed its type, A3's partner is in paper space, C1's was an xref reference, 40 is
+    // a layer in the old drawing.
+    EXPECT_EQ(Handles(lists_.nad), "A2 A3 C1 E1 40");
     EXPECT_EQ(Handles(lists_.odl), "A2 E0");
     // The matched viewport twice (new, old), the new zombie, the old proxy from pass 2.
     EXPECT_EQ(Handles(lists_.keep), "D0 D0 D2 D1");
@@ -113,29 +114,32 @@ TEST_F(Matching, SortsEveryCaseOfTheRevisionPair) {
               "Line: 3 2 2 1\n"
               "Circle: 1 0 0 0\n"
               "2dPolyline: 0 0 0 1\n"
-              "BlockReference: 0 0 1 0\n"
-              "Xref: 1 1 0 0\n"
+              "BlockReference: 1 0 1 0\n"
+              "Xref: 1 2 0 0\n"
               "Viewport: 0 0 1 0\n"
               "ZombieEntity (proxy): 1 0 0 0\n"
               "Fcf (tolerance): 0 0 1 0\n"
               "Polyline (LW): 0 0 0 1\n"
+              "AlignedDimension: 0 0 1 0\n"
               "ProxyEntity: 0 1 0 0\n");
 
     // One step per new entity and per matched pair, one per old entity left for pass 2.
-    EXPECT_EQ(progressSteps, 14 + 8 + 5);
+    EXPECT_EQ(progressSteps, 16 + 9 + 6);
 
     // Everything the matching erased is back, except the xref references.
-    for (const char* h : {"A0", "A1", "A4", "A5", "B0", "B1", "E2", "E3", "E4", "A2", "E0"})
+    for (const char* h : {"A0", "A1", "A4", "A5", "B0", "B1", "E2", "E3", "E4", "C8", "A2", "E0"})
         EXPECT_FALSE(IsErased(*oldDb_, h)) << h;
     EXPECT_TRUE(IsErased(*oldDb_, "C0"));
+    EXPECT_TRUE(IsErased(*oldDb_, "C1"));
     EXPECT_TRUE(IsErased(*newDb_, "C0"));
+    EXPECT_FALSE(IsErased(*newDb_, "C1"));
 }
 
 TEST_F(Matching, DrawingsWithoutACommonHandleAreAllAddedAndErased) {
     // A drawing of three lines with handles the old drawing does not use.
     ASSERT_EQ(Match("mixed-old.dxf", "lines.dxf"), 1) << CalcState().callMessage;
     EXPECT_EQ(Handles(lists_.nad), "F01 F02 F03");
-    EXPECT_EQ(Handles(lists_.odl), "A0 A1 A2 A4 A5 A6 A7 B0 B1 B2 E0 E2 E3 E4");
+    EXPECT_EQ(Handles(lists_.odl), "A0 A1 A2 A4 A5 A6 A7 B0 B1 B2 E0 E2 E3 E4 C8");
     EXPECT_EQ(Handles(lists_.keep), "D0 D1");
     for (const AcDbObjectIdArray* empty : {&lists_.nun, &lists_.oun, &lists_.nch, &lists_.och})
         EXPECT_TRUE(empty->isEmpty());
