@@ -17,6 +17,7 @@
 #include "arxhost/aced.h"
 #include "arxhost/utf8.h"
 #include "difference_drawings.h"
+#include "job_phases.h"
 #include "match_entities.h"
 #include "progress_dialog.h"
 #include "summary_report.h"
@@ -384,6 +385,7 @@ int RunCompareJob() {
     CalcModuleState& state = CalcState();
     JobResources& job = state.job;
     job.Release();
+    JobPhaseLog phases;
     state.jobDir.clear();
     state.tablesChanged = false;
 
@@ -408,6 +410,7 @@ int RunCompareJob() {
     AcDbObjectIdArray oldLockedLayers, newLockedLayers;
     if (!UnlockAllLayers(job.oldDb.get(), oldLockedLayers)) return 0;
     if (!UnlockAllLayers(job.newDb.get(), newLockedLayers)) return 0;
+    phases.end("read");
 
     // The reports' first parts.
     if (!WriteSummaryHeader(paths.summary, paths.readme)) return 0;
@@ -427,11 +430,13 @@ int RunCompareJob() {
     job.newModelSpace.reset();
     job.oldModelSpace.reset();
     WriteEntityTable("Modelspace");
+    phases.end("match");
     if (lists.oun.isEmpty() && lists.och.isEmpty() && lists.nad.isEmpty() && lists.odl.isEmpty() &&
         lists.keep.isEmpty())
         AddWarning("Modelspace is empty.\n\n");
     bool tablesChanged = false;
     if (!CompareTablesAndVariables(tablesChanged)) return 0;
+    phases.end("tables");
 
     // Extents, then the difference drawings when anything differs.
     ShowExtentsProgress();
@@ -440,11 +445,13 @@ int RunCompareJob() {
     if (AddOutcomeWarnings(lists, tablesChanged) &&
         !WriteDifferenceDrawings(lists, oldLockedLayers, newLockedLayers, paths.drawings))
         return 0;
+    phases.end("drawings");
 
     // Nothing of the job stays behind but its directory.
     if (!CloseReports()) return Fail(kLocNewCloseReports);
     job.newDb.reset();
     job.oldDb.reset();
+    phases.end("release");
     if (!WriteSettingString("LastDir", state.jobDir)) return Fail(kLocNewLastDir);
     return ReturnSuccess();
 }

@@ -109,6 +109,7 @@ for n in "${sizes[@]}"; do
     fi
     first_n=$n first_s=$job
 done
+echo "job_s also holds the start of the host, closing the reports and deleting both databases."
 echo "columns: cat_s = cat of both files; read_s = the host reading both (floor); job_s = whole"
 echo "KSTV_CALC_NEW job in the host program; read..drawings = its phases; peak = peak RSS"
 echo "as a multiple of the two files together. Medians of $runs run(s)."
