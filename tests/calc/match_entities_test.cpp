@@ -135,6 +135,22 @@ TEST_F(Matching, SortsEveryCaseOfTheRevisionPair) {
     EXPECT_FALSE(IsErased(*newDb_, "C1"));
 }
 
+TEST_F(Matching, TheJobsComparisonFindsTheChangesOfThePair) {
+    // Colour, a vertex of a 2D polyline, a vertex of a lightweight polyline.
+    const MatchServices services{JobMatchServices().compare, CountStep, CancelAt};
+    oldDb_ = Read(kFixtures + "mixed-old.dxf");
+    newDb_ = Read(kFixtures + "mixed-new.dxf");
+    AcDbBlockTableRecord* oldSpace = nullptr;
+    AcDbBlockTableRecord* newSpace = nullptr;
+    ASSERT_EQ(acdbOpenObject(oldSpace, oldDb_->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    ASSERT_EQ(acdbOpenObject(newSpace, newDb_->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(MatchEntities(oldSpace, newSpace, lists_, services), 1) << CalcState().callMessage;
+    newSpace->close();
+    oldSpace->close();
+    EXPECT_EQ(Handles(lists_.nch), "A1 A4 A5 A6 A7 E3");
+    EXPECT_EQ(Handles(lists_.nun), "A0 B0 B1 B2 E2 E4 C8");
+}
+
 TEST_F(Matching, DrawingsWithoutACommonHandleAreAllAddedAndErased) {
     // A drawing of three lines with handles the old drawing does not use.
     ASSERT_EQ(Match("mixed-old.dxf", "lines.dxf"), 1) << CalcState().callMessage;
