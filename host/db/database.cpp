@@ -44,10 +44,15 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const char* fileName, int shareMode,
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbDatabase::saveAs(const char* fileName, int) {
-    if (!fileName || !*fileName) return Acad::eInvalidInput;
+Acad::ErrorStatus AcDbDatabase::saveAs(const char* fileName, int dwgVersion) {
+    return saveAs(fileName, true, dwgVersion, nullptr);
+}
+
+Acad::ErrorStatus AcDbDatabase::saveAs(const char* fileName, bool bakAndRename, int,
+                                       const SecurityParams* security) {
+    if (!fileName || !*fileName || security) return Acad::eInvalidInput;
     impl_->setHeader("$HANDSEED", 5, formatHandle(impl_->nextHandle));
-    Acad::ErrorStatus es = arxhost::dxf::saveDxf(*impl_, fileName);
+    Acad::ErrorStatus es = arxhost::dxf::saveDxf(*impl_, fileName, bakAndRename);
     if (es == Acad::eOk) impl_->fileName = fileName;
     return es;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ public:
     ObjStub* rootDict = nullptr;
     // BLOCK and ENDBLK records of each block record.
     std::map<ObjStub*, std::pair<ObjStub*, ObjStub*>> blockEnds;
+
+    // The loaded databases of the external references, by their block records.
+    std::map<const ObjStub*, std::unique_ptr<AcDbDatabase>> xrefs;
 
     std::string fileName;
     std::string fileVersion = "AC1027";

@@ -369,7 +369,7 @@ std::string backupName(const std::string& path) {
 
 }  // namespace
 
-Acad::ErrorStatus saveDxf(DbImpl& db, const std::string& path) {
+Acad::ErrorStatus saveDxf(DbImpl& db, const std::string& path, bool keepBackup) {
     std::size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -418,7 +418,7 @@ Acad::ErrorStatus saveDxf(DbImpl& db, const std::string& path) {
         return Acad::eFileAccessErr;
     }
     cleanup.fd = -1;
-    if (::access(path.c_str(), F_OK) == 0) {
+    if (keepBackup && ::access(path.c_str(), F_OK) == 0) {
         std::string bak = backupName(path);
         ::unlink(bak.c_str());
         if (::link(path.c_str(), bak.c_str()) != 0) {

@@ -176,7 +176,17 @@ Acad::ErrorStatus AcDbBlockReference::setPosition(const AcGePoint3d& p) {
 AcGeVector3d AcDbBlockReference::scaleFactors() const {
     return {getReal(41, 1), getReal(42, 1), getReal(43, 1)};
 }
+Acad::ErrorStatus AcDbBlockReference::setScaleFactors(const AcGeScale3d& scale) {
+    if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
+    if (scale.sx == 0 || scale.sy == 0 || scale.sz == 0) return Acad::eInvalidInput;
+    setReal(41, scale.sx, "AcDbBlockReference");
+    setReal(42, scale.sy, "AcDbBlockReference");
+    return setReal(43, scale.sz, "AcDbBlockReference");
+}
 double AcDbBlockReference::rotation() const { return getReal(50, 0) / kDegrees; }
+Acad::ErrorStatus AcDbBlockReference::setRotation(double radians) {
+    return setReal(50, radians * kDegrees, "AcDbBlockReference");
+}
 AcDbObjectIterator* AcDbBlockReference::attributeIterator() const {
     return new AcDbObjectIterator(childIds(this));
 }

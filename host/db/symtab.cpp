@@ -268,8 +268,10 @@ AcDb::XrefStatus AcDbBlockTableRecord::xrefStatus() const {
     return xrefDatabase() ? AcDb::kXrfResolved : AcDb::kXrfUnresolved;
 }
 AcDbDatabase* AcDbBlockTableRecord::xrefDatabase(bool) const {
-    // Loaded external references are held by the document layer of the host.
-    return nullptr;
+    DbImpl* db = ObjectAccess::dbOf(this);
+    if (!db) return nullptr;
+    auto it = db->xrefs.find(stub());
+    return it == db->xrefs.end() ? nullptr : it->second.get();
 }
 
 // --- layers, styles, linetypes -----------------------------------------------------------

@@ -266,17 +266,29 @@ Acad::ErrorStatus Walker::run() {
     // Most entities make one primitive of a few points.
     auto objects = static_cast<std::size_t>(std::max(0L, env_.db->approxNumObjects()));
     env_.out.reserve(objects, objects * 4);
+    readTables();
+    AcDbObjectId ms = env_.db->modelSpaceId();
+    if (ms.isNull()) ms = blockNamed("*MODEL_SPACE");
+    if (ms.isNull()) return Acad::eOk;  // nothing to draw
+    walkBlock(ms, Affine{}, Parent{}, 0);
+    return Acad::eOk;
+}
+
+void Walker::readTables() {
     readLayers();
     readLinetypes();
     readStyles();
     readDimStyles();
     readBlocks();
     readHeader();
-    AcDbObjectId ms = env_.db->modelSpaceId();
-    if (ms.isNull()) ms = blockNamed("*MODEL_SPACE");
-    if (ms.isNull()) return Acad::eOk;  // nothing to draw
-    walkBlock(ms, Affine{}, Parent{}, 0);
-    return Acad::eOk;
+}
+
+void Walker::walkExternal(AcDbDatabase* xref, const Affine& m, const Parent& parent, int depth) {
+    Walker nested(xref, env_.out, env_.metrics, opt_, stats_);
+    nested.open_ = open_;  // the nesting bound counts across drawings
+    nested.readTables();
+    AcDbObjectId ms = xref->modelSpaceId();
+    if (!ms.isNull()) nested.walkBlock(ms, m, parent, depth);
 }
 
 void Walker::walkBlock(AcDbObjectId block, const Affine& m, const Parent& parent, int depth) {
@@ -292,6 +304,14 @@ void Walker::walkBlock(AcDbObjectId block, const Affine& m, const Parent& parent
         AcDbBlockTableRecord* rec = nullptr;
         if (acdbOpenObject(rec, block, AcDb::kForRead) != Acad::eOk) return;
         Opened<AcDbBlockTableRecord> open(rec);
+        // An external reference's entities live in the drawing it loaded.
+        if (AcDbDatabase* xref = rec->xrefDatabase()) {
+            open.reset();
+            open_.push_back(block);
+            walkExternal(xref, m, parent, depth);
+            open_.pop_back();
+            return;
+        }
         AcDbBlockTableRecordIterator* raw = nullptr;
         if (rec->newIterator(raw) != Acad::eOk || !raw) return;
         std::unique_ptr<AcDbBlockTableRecordIterator> it(raw);

@@ -131,6 +131,9 @@ class Walker {
     Acad::ErrorStatus run();
     // Draws the entities of a block under transform `m`.
     void walkBlock(AcDbObjectId block, const Affine& m, const Parent& parent, int depth);
+    // Draws the model space of an external reference's drawing, with that drawing's own
+    // layers, styles and blocks, under transform `m`.
+    void walkExternal(AcDbDatabase* xref, const Affine& m, const Parent& parent, int depth);
     AcDbObjectId blockNamed(std::string_view name) const;
     AcGePoint3d blockOrigin(AcDbObjectId block) const;
     bool budgetLeft() const;
@@ -141,6 +144,7 @@ class Walker {
         bool off = false, frozen = false;
         std::string linetype;  // upper case
     };
+    void readTables();
     void readLayers();
     void readBlocks();
     void readHeader();

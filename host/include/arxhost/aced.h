@@ -11,6 +11,7 @@
 #include "arxhost/dialogs.h"
 #include "arxhost/resbuf.h"
 #include "arxhost/resources.h"
+#include "arxhost/xref.h"
 
 class AcDbViewTableRecord;
 class AcDbViewport;

@@ -25,6 +25,7 @@ class AcDbViewportTable;
 class AcDbRegAppTable;
 class AcDbDimStyleTable;
 class AcDbBlockTableRecord;
+struct SecurityParams;
 
 namespace arxhost::db {
 class DbImpl;
@@ -66,6 +67,11 @@ public:
     // Writes ASCII DXF AC1027 through a temporary file renamed into place; an existing
     // file is kept as NAME.bak.
     Acad::ErrorStatus saveAs(const char* fileName, int dwgVersion = AcDb::kDHL_CURRENT);
+    // The same, choosing whether an existing file is kept as NAME.bak (`bakAndRename`).
+    // There are no security parameters here: `security` must be null.
+    Acad::ErrorStatus saveAs(const char* fileName, bool bakAndRename,
+                             int dwgVersion = AcDb::kDHL_CURRENT,
+                             const SecurityParams* security = nullptr);
     // Why the last readDwgFile or saveAs failed: file, line and what was wrong.
     const std::string& lastErrorMessage() const;
     // Repairs that reading made (audit log), one line each.

@@ -152,7 +152,9 @@ public:
     AcGePoint3d position() const;
     Acad::ErrorStatus setPosition(const AcGePoint3d& p);
     AcGeVector3d scaleFactors() const;
-    double rotation() const;
+    Acad::ErrorStatus setScaleFactors(const AcGeScale3d& scale);
+    double rotation() const;  // radians
+    Acad::ErrorStatus setRotation(double radians);
     // The attributes that follow the reference; never null for a reference in a database.
     AcDbObjectIterator* attributeIterator() const;
     // Appends an attribute made with new (it is then open for write).

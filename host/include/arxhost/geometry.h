@@ -30,3 +30,11 @@ struct AcGePoint3d {
     static const AcGePoint3d kOrigin;
 };
 inline const AcGePoint3d AcGePoint3d::kOrigin{0, 0, 0};
+
+// Scale factors along x, y and z, as a block reference takes them.
+struct AcGeScale3d {
+    double sx = 1, sy = 1, sz = 1;
+    AcGeScale3d() = default;
+    AcGeScale3d(double x, double y, double z) : sx(x), sy(y), sz(z) {}
+    bool operator==(const AcGeScale3d&) const = default;
+};
