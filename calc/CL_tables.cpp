@@ -18,9 +18,9 @@ int CompareTablesAndVariables(bool& tablesChanged) {
     if (!ReportUnchanged()) WriteDetail(";Unchanged entries are not listed\n");
 
     WriteTablesHeader();
-    for (int (*compare)() : {CompareBlockTable, CompareDimStyleTable, CompareLayerTable,
-                             CompareLinetypeTable, CompareMlineStyles, CompareTextStyleTable,
-                             CompareHeaderVariables}) {
+    for (int (*compare)() :
+         {CompareBlockTable, CompareDimStyleTable, CompareLayerTable, CompareLinetypeTable,
+          CompareMlineStyles, CompareTextStyleTable, CompareHeaderVariables}) {
         if (!compare()) return 0;
     }
     WriteTablesFooter();

@@ -37,13 +37,12 @@ OpenFile openVarFile(const std::string& path) {
     if (arxhost::countCodePoints(path) > kMaxPathChars) return nullptr;
     OpenFile file(std::fopen(path.c_str(), "r"));
     struct stat status;
-    if (file && (fstat(fileno(file.get()), &status) != 0 || S_ISDIR(status.st_mode)))
-        file.reset();
+    if (file && (fstat(fileno(file.get()), &status) != 0 || S_ISDIR(status.st_mode))) file.reset();
     return file;
 }
 
 class VariableComparer {
-public:
+  public:
     explicit VariableComparer(const std::string& path) : path_(path) {}
 
     // 1, or 0 after the job was failed.
@@ -70,7 +69,7 @@ public:
     int changed() const { return changed_; }
     int unchanged() const { return unchanged_; }
 
-private:
+  private:
     void reportUnknown(const std::string& word) {
         ++unknown_;
         if (unknown_ <= kReportedUnknownWords)

@@ -11,7 +11,7 @@ inline constexpr const char* kVarFileHeader = "ZentuKestrovaleVarfile2.0";
 inline constexpr int kVarFileWordChars = 30;
 
 class VarFileReader {
-public:
+  public:
     // Reads from an open file; the caller keeps it.
     explicit VarFileReader(std::FILE* file) : file_(file) {}
     // Skips white space and reads up to 30 characters up to the next white space;
@@ -20,6 +20,6 @@ public:
     // Skips the rest of the current line, its line break included.
     void SkipLine();
 
-private:
+  private:
     std::FILE* file_;
 };

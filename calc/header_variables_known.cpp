@@ -29,8 +29,26 @@ constexpr Alias kAliases[] = {
 
 // How the host keeps a header variable; it decides the comparison rule.
 enum class Kind {
-    Int16, Int32, Int64, Bool, Real, Angle, Point2d, Point3d, Text, Handle, Date, Duration,
-    Color, Char, LayerName, LinetypeName, TextStyleName, DimStyleName, UcsName, BlockName,
+    Int16,
+    Int32,
+    Int64,
+    Bool,
+    Real,
+    Angle,
+    Point2d,
+    Point3d,
+    Text,
+    Handle,
+    Date,
+    Duration,
+    Color,
+    Char,
+    LayerName,
+    LinetypeName,
+    TextStyleName,
+    DimStyleName,
+    UcsName,
+    BlockName,
     MlStyleName,
 };
 
@@ -38,10 +56,7 @@ Verdict verdictOf(bool equal) { return equal ? Verdict::kEqual : Verdict::kDiffe
 
 // Flags, whole numbers, enumerations and characters: identical values.
 template <class T>
-    requires std::is_integral_v<T>
-Verdict sameValue(Kind, T a, T b) {
-    return verdictOf(a == b);
-}
+requires std::is_integral_v<T> Verdict sameValue(Kind, T a, T b) { return verdictOf(a == b); }
 Verdict sameValue(Kind, double a, double b) { return verdictOf(SameReal(a, b)); }
 Verdict sameValue(Kind, const AcGePoint2d& a, const AcGePoint2d& b) {
     return verdictOf(SamePoint2d(a, b));
@@ -68,8 +83,7 @@ Verdict sameValue(Kind kind, AcDbObjectId a, AcDbObjectId b) {
 
 // The two texts the host hands over allocated: absent on both sides, or present on
 // both and identical ignoring case.
-template <Acad::ErrorStatus (AcDbDatabase::*Get)(char*&) const, int OldLocation,
-          int NewLocation>
+template <Acad::ErrorStatus (AcDbDatabase::*Get)(char*&) const, int OldLocation, int NewLocation>
 Verdict sameHostText(const AcDbDatabase& oldDb, const AcDbDatabase& newDb) {
     char* text = nullptr;
     if ((oldDb.*Get)(text) != Acad::eOk) {
@@ -95,9 +109,9 @@ struct KnownVariable {
 const std::vector<KnownVariable>& knownVariables() {
     static const std::vector<KnownVariable> known = [] {
         std::vector<KnownVariable> v = {
-#define HEADER_VAR(acc, name, code, kind, dflt)                                    \
-    {#acc, [](const AcDbDatabase& o, const AcDbDatabase& n) {                      \
-         return sameValue(Kind::kind, o.acc(), n.acc());                           \
+#define HEADER_VAR(acc, name, code, kind, dflt)               \
+    {#acc, [](const AcDbDatabase& o, const AcDbDatabase& n) { \
+         return sameValue(Kind::kind, o.acc(), n.acc());      \
      }},
 #define HEADER_VAR_(name, code, kind, dflt)
 #include "arxhost/header_vars.def"

@@ -93,7 +93,7 @@ bool SameText(std::string_view a, std::string_view b);
 // meanwhile and its databases are gone, only freed.
 template <class T>
 class OpenObject {
-public:
+  public:
     OpenObject() = default;
     explicit OpenObject(T* object) : object_(object) {}
     OpenObject(const OpenObject&) = delete;
@@ -113,7 +113,7 @@ public:
         return object ? object->close() : Acad::eOk;
     }
 
-private:
+  private:
     void drop() {
         if (!object_) return;
         if (CalcState().resultReturned)

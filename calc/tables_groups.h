@@ -7,7 +7,7 @@
 #include "arxhost/db.h"
 
 class RecordGroups {
-public:
+  public:
     // The groups of the object; with an application name its extended data follows.
     explicit RecordGroups(const AcDbObject* object, const char* xdataApp = nullptr);
     RecordGroups(const RecordGroups&) = delete;
@@ -30,6 +30,6 @@ public:
     static std::string textValue(const resbuf* group);
     static AcDbObjectId idValue(const resbuf* group);
 
-private:
+  private:
     resbuf* head_ = nullptr;
 };

@@ -51,15 +51,12 @@ Verdict compareStyles(const AcDbMlineStyle* o, const AcDbMlineStyle* n) {
         FailTables(kLoc + kGroupList);
         return Verdict::kFailed;
     }
-    bool equal = ov.endInnerArcs() == nv.endInnerArcs() &&
-                 ov.endRoundCap() == nv.endRoundCap() &&
+    bool equal = ov.endInnerArcs() == nv.endInnerArcs() && ov.endRoundCap() == nv.endRoundCap() &&
                  ov.endSquareCap() == nv.endSquareCap() && ov.filled() == nv.filled() &&
-                 ov.showMiters() == nv.showMiters() &&
-                 ov.startInnerArcs() == nv.startInnerArcs() &&
+                 ov.showMiters() == nv.showMiters() && ov.startInnerArcs() == nv.startInnerArcs() &&
                  ov.startRoundCap() == nv.startRoundCap() &&
                  ov.startSquareCap() == nv.startSquareCap() && o->fillColor() == n->fillColor() &&
-                 o->numElements() == n->numElements() &&
-                 SameReal(ov.endAngle(), nv.endAngle()) &&
+                 o->numElements() == n->numElements() && SameReal(ov.endAngle(), nv.endAngle()) &&
                  SameReal(ov.startAngle(), nv.startAngle()) &&
                  SameText(ov.description(), nv.description()) && SameText(o->name(), n->name());
     if (!equal) return Verdict::kDifferent;

@@ -23,7 +23,7 @@ struct TextStyleFont {
     int pitchAndFamily = 0;
 };
 class TextStyleView {
-public:
+  public:
     explicit TextStyleView(const AcDbTextStyleTableRecord* style);
     // False when the host handed out no group list for the record.
     bool valid() const { return valid_; }
@@ -33,7 +33,7 @@ public:
     // False when the font cannot be read.
     bool font(TextStyleFont& font) const;
 
-private:
+  private:
     const AcDbTextStyleTableRecord* style_;
     bool valid_ = false;
     int flagBits_ = 0;
@@ -44,7 +44,7 @@ private:
 // The dash accessors of AcDbLinetypeTableRecord. Index errors answer
 // Acad::eInvalidIndex where the accessor has a status, else the value of a plain dash.
 class LinetypeView {
-public:
+  public:
     explicit LinetypeView(const AcDbLinetypeTableRecord* linetype);
     bool valid() const { return valid_; }
     bool isScaledToFit() const { return false; }  // DXF files do not keep the flag
@@ -58,7 +58,7 @@ public:
     AcDbObjectId shapeStyleAt(int index) const;
     AcGePoint2d shapeOffsetAt(int index) const;
 
-private:
+  private:
     struct Dash {
         double length = 0;
         int elementType = 0;  // group 74: 1 absolute rotation, 2 text, 4 shape
@@ -76,7 +76,7 @@ private:
 
 // The multiline style accessors the host's AcDbMlineStyle lacks (angles in radians).
 class MlineStyleView {
-public:
+  public:
     explicit MlineStyleView(const AcDbMlineStyle* style);
     bool valid() const { return valid_; }
     bool filled() const { return flags_ & 1; }
@@ -91,7 +91,7 @@ public:
     double endAngle() const { return endAngle_; }
     const std::string& description() const { return description_; }
 
-private:
+  private:
     bool valid_ = false;
     long flags_ = 0;
     double startAngle_ = 0;
@@ -102,8 +102,8 @@ private:
 // The dimension variables of a dimension style, by the kind of their value.
 enum class DimVarRule { kFlag, kWhole, kCharacter, kReal, kColorIndex, kRecord, kText };
 struct DimVar {
-    const char* accessor;    // "dimasz"
-    int code;                // its group in a DIMSTYLE record
+    const char* accessor;  // "dimasz"
+    int code;              // its group in a DIMSTYLE record
     DimVarRule rule;
     const char* headerName;  // "$DIMASZ": the header variable whose default it shares
 };
@@ -111,7 +111,7 @@ struct DimVar {
 const std::vector<DimVar>& ComparedDimVars();
 
 class DimStyleView {
-public:
+  public:
     explicit DimStyleView(const AcDbDimStyleTableRecord* style);
     bool valid() const { return groups_.valid(); }
     long wholeValue(const DimVar& var) const;
@@ -119,7 +119,7 @@ public:
     std::string textValue(const DimVar& var) const;
     AcDbObjectId recordValue(const DimVar& var) const;
 
-private:
+  private:
     const resbuf* group(int code) const;
     const AcDbDimStyleTableRecord* style_;
     RecordGroups groups_;

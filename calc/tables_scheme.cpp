@@ -7,8 +7,8 @@
 namespace {
 
 // Answers 1 and sets skipped / failed through the rules.
-int applySkip(const SymbolTableRules& rules, AcDbSymbolTableRecord* record,
-              const std::string& name, Pass pass, bool& skipped) {
+int applySkip(const SymbolTableRules& rules, AcDbSymbolTableRecord* record, const std::string& name,
+              Pass pass, bool& skipped) {
     skipped = false;
     if (!rules.skip) return 1;
     switch (rules.skip(record, name, pass, rules.location)) {

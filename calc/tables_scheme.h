@@ -17,8 +17,7 @@ struct SymbolTableRules {
     // Opens the collection of a database for read.
     Acad::ErrorStatus (*open)(AcDbDatabase& database, AcDbSymbolTable*& table);
     // Leaves out an entry of the pass; null when the collection skips nothing.
-    Skip (*skip)(AcDbSymbolTableRecord* record, const std::string& name, Pass pass,
-                 int location);
+    Skip (*skip)(AcDbSymbolTableRecord* record, const std::string& name, Pass pass, int location);
     // Compares two entries of the same name by the collection's property list.
     Verdict (*compare)(AcDbSymbolTableRecord* oldRecord, AcDbSymbolTableRecord* newRecord,
                        int location);

@@ -165,14 +165,13 @@ Verdict compareTextStyles(AcDbSymbolTableRecord* oldRecord, AcDbSymbolTableRecor
     }
     bool sameTypeface = oldFont.hasTypeface == newFont.hasTypeface &&
                         (!oldFont.hasTypeface || SameText(oldFont.typeface, newFont.typeface));
-    bool equal = sameTypeface && oldFont.bold == newFont.bold &&
-                 oldFont.italic == newFont.italic && oldFont.charset == newFont.charset &&
-                 oldFont.pitchAndFamily == newFont.pitchAndFamily &&
-                 oldStyle->isShapeFile() == newStyle->isShapeFile() &&
-                 o.isVertical() == n.isVertical() &&
-                 SameReal(o.obliquingAngle(), n.obliquingAngle()) &&
-                 SameReal(oldStyle->textSize(), newStyle->textSize()) &&
-                 SameReal(oldStyle->xScale(), newStyle->xScale());
+    bool equal =
+        sameTypeface && oldFont.bold == newFont.bold && oldFont.italic == newFont.italic &&
+        oldFont.charset == newFont.charset && oldFont.pitchAndFamily == newFont.pitchAndFamily &&
+        oldStyle->isShapeFile() == newStyle->isShapeFile() && o.isVertical() == n.isVertical() &&
+        SameReal(o.obliquingAngle(), n.obliquingAngle()) &&
+        SameReal(oldStyle->textSize(), newStyle->textSize()) &&
+        SameReal(oldStyle->xScale(), newStyle->xScale());
     return verdictOf(equal);
 }
 
@@ -193,8 +192,8 @@ int CompareDimStyleTable() {
 }
 
 int CompareLayerTable() {
-    return CompareSymbolTable({"\n[LAYERS]\n", "Layers", kLocLayerTable,
-                               OpenTable<AcDbLayerTable>, nullptr, compareLayers});
+    return CompareSymbolTable({"\n[LAYERS]\n", "Layers", kLocLayerTable, OpenTable<AcDbLayerTable>,
+                               nullptr, compareLayers});
 }
 
 int CompareLinetypeTable() {
@@ -205,6 +204,5 @@ int CompareLinetypeTable() {
 
 int CompareTextStyleTable() {
     return CompareSymbolTable({"\n[TEXTSTYLES]\n", "Text styles", kLocTextStyleTable,
-                               OpenTable<AcDbTextStyleTable>, skipShapeFiles,
-                               compareTextStyles});
+                               OpenTable<AcDbTextStyleTable>, skipShapeFiles, compareTextStyles});
 }
