@@ -4,6 +4,7 @@
 #include "render/groups.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "db/db_impl.h"
 #include "db/group_codes.h"
@@ -14,6 +15,9 @@ namespace {
 
 using dxf::ValueKind;
 
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 long truncated(double v) {
     return std::isfinite(v) && std::abs(v) < 1e15 ? static_cast<long>(v) : 0;
 }
@@ -23,7 +27,7 @@ long truncated(double v) {
 void setValue(Group& x, ValueKind k, std::string_view v) {
     switch (k) {
         case ValueKind::Real:
-            x.real = db::parseReal(v);
+            x.real = readReal(v);
             x.integer = truncated(x.real);
             return;
         case ValueKind::Int16:
@@ -47,6 +51,66 @@ void setValue(Group& x, ValueKind k, std::string_view v) {
 
 }  // namespace
 
+namespace {
+
+// Eight digit characters at p as their number, or false when they are not all digits
+// (eight bytes at once, as in the fast_float library; little-endian).
+bool eightDigits(const char* p, std::uint64_t& value) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    if ((v & 0xF0F0F0F0F0F0F0F0u) != 0x3030303030303030u ||
+        ((v + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) != 0x3030303030303030u)
+        return false;
+    v -= 0x3030303030303030u;
+    v = v * 10 + (v >> 8);
+    constexpr std::uint64_t kMask = 0x000000FF000000FFu;
+    constexpr std::uint64_t kMul1 = 100 + (1000000ull << 32);
+    constexpr std::uint64_t kMul2 = 1 + (10000ull << 32);
+    value = (((v & kMask) * kMul1) + (((v >> 16) & kMask) * kMul2)) >> 32;
+    return true;
+}
+
+// Appends the digits at p to d; returns where they end.
+const char* digitsInto(const char* p, const char* end, std::uint64_t& d) {
+    std::uint64_t eight;
+    while (end - p >= 8 && eightDigits(p, eight)) {
+        d = d * 100000000u + eight;
+        p += 8;
+    }
+    for (; p != end; ++p) {
+        auto c = static_cast<unsigned>(*p - '0');
+        if (c >= 10) break;
+        d = d * 10 + c;
+    }
+    return p;
+}
+
+}  // namespace
+
+double readReal(std::string_view v) {
+    // Digits d and decimals k: when d <= 2^53 and k <= 22 both d and 10^k are exact
+    // doubles, so d / 10^k is the correctly rounded value, what any exact parser gives.
+    // d may wrap around for more than 19 digits; those go to the database's parser.
+    const char* p = v.data();
+    const char* end = p + v.size();
+    bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t d = 0;
+    const char* wholeStart = p;
+    p = digitsInto(p, end, d);
+    long digits = p - wholeStart, decimals = 0;
+    if (p != end && *p == '.') {
+        const char* fraction = ++p;
+        p = digitsInto(p, end, d);
+        decimals = p - fraction;
+        digits += decimals;
+    }
+    if (p != end || digits == 0 || digits > 19 || d > (std::uint64_t{1} << 53) || decimals > 22)
+        return db::parseReal(v);
+    double r = static_cast<double>(d) / kPow10[decimals];
+    return negative ? -r : r;
+}
+
 Groups Groups::of(AcDbObjectId id) {
     Groups g;
     g.read(id);
@@ -55,6 +119,7 @@ Groups Groups::of(AcDbObjectId id) {
 
 void Groups::read(AcDbObjectId id) {
     items_.clear();
+    present_ = 0;
     const db::ObjStub* s = id.stub();
     if (!s || !s->db || s->erased()) return;
     std::string_view packed = s->db->impl().packed(s);
@@ -62,6 +127,7 @@ void Groups::read(AcDbObjectId id) {
     db::TagRef t;
     if (!c.next(t)) return;
     items_.push_back(Group{0, 0, 0, {}, t.value});
+    present_ = 1;
     bool pending = false;
     for (;;) {
         if (!pending && !c.next(t)) break;
@@ -73,13 +139,14 @@ void Groups::read(AcDbObjectId id) {
         if (dxf::isPointX(code)) {
             // y and z follow as code + 10 and code + 20; what is missing stays 0.
             x.code = code;
-            x.point.x = db::parseReal(t.value);
+            present_ |= std::uint64_t{1} << (code & 63);
+            x.point.x = readReal(t.value);
             if (c.next(t)) {
                 if (t.code == code + 10) {
-                    x.point.y = db::parseReal(t.value);
+                    x.point.y = readReal(t.value);
                     if (c.next(t)) {
                         if (t.code == code + 20)
-                            x.point.z = db::parseReal(t.value);
+                            x.point.z = readReal(t.value);
                         else
                             pending = true;
                     }
@@ -91,15 +158,11 @@ void Groups::read(AcDbObjectId id) {
         }
         // References keep their handle text; hard pointers 480/481 go under 340.
         x.code = code == 480 || code == 481 ? 340 : code;
+        present_ |= std::uint64_t{1} << (x.code & 63);
         setValue(x, dxf::kindOf(code), t.value);
     }
 }
 
-const Group* Groups::find(int code, std::size_t from) const {
-    for (std::size_t i = from; i < items_.size(); ++i)
-        if (items_[i].code == code) return &items_[i];
-    return nullptr;
-}
 double Groups::real(int code, double dflt) const {
     const Group* g = find(code);
     return g && std::isfinite(g->real) ? g->real : dflt;

@@ -22,6 +22,10 @@ struct Group {
 // group; no extended data; 64-bit byte counts left out) but are read straight from the
 // database's packed groups: no chain is built, texts are views into the database. A
 // walk reads thousands of entities per millisecond, so a Groups is meant to be reused.
+// The value of a real group's text, as the database's own parser reads it; plain decimals
+// (most of a drawing's numbers) without going through it.
+double readReal(std::string_view text);
+
 class Groups {
   public:
     // The groups of an object; empty when it cannot be read.
@@ -34,7 +38,14 @@ class Groups {
     std::string_view type() const { return text(0); }
 
     // The first group with the code at or after index `from`, or null.
-    const Group* find(int code, std::size_t from = 0) const;
+    const Group* find(int code, std::size_t from = 0) const {
+        // Most look-ups are for groups an entity leaves out (colour, linetype, visibility):
+        // a bit per code modulo 64 answers those without a scan.
+        if (!((present_ >> (code & 63)) & 1)) return nullptr;
+        for (std::size_t i = from; i < items_.size(); ++i)
+            if (items_[i].code == code) return &items_[i];
+        return nullptr;
+    }
     double real(int code, double dflt = 0) const;
     long integer(int code, long dflt = 0) const;
     V3 point(int code, V3 dflt = {}) const;
@@ -45,6 +56,7 @@ class Groups {
 
   private:
     std::vector<Group> items_;
+    std::uint64_t present_ = 0;
 };
 
 }  // namespace arxhost::render

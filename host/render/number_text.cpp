@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace arxhost::render {
 
@@ -15,15 +16,13 @@ namespace {
 
 constexpr double kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 
-void appendTo(std::string& out, double v, std::chars_format f, int precision, bool trim) {
-    char tmp[400];
-    auto r = std::to_chars(tmp, tmp + sizeof tmp, v, f, precision);
-    char* end = r.ptr;
+char* slow(char* out, double v, std::chars_format f, int precision, bool trim) {
+    char* end = std::to_chars(out, out + kNumberRoom, v, f, precision).ptr;
     if (trim && precision > 0) {
         while (end[-1] == '0') --end;
         if (end[-1] == '.') --end;
     }
-    out.append(tmp, end);
+    return end;
 }
 
 // The digits of `v` rounded to `decimals`, or false where the fast way could round
@@ -40,9 +39,9 @@ bool scaledDigits(double v, int decimals, std::uint64_t& n) {
     return true;
 }
 
-// Writes n / 10^decimals from the last digit backwards.
-void appendDigits(std::string& out, bool negative, std::uint64_t n, int decimals, bool trim) {
-    char tmp[48];
+// Writes n / 10^decimals: the digits go backwards into a scratch buffer, then across.
+char* writeDigits(char* out, bool negative, std::uint64_t n, int decimals, bool trim) {
+    char tmp[32];
     char* const end = tmp + sizeof tmp;
     char* p = end;
     bool keep = !trim;
@@ -55,36 +54,43 @@ void appendDigits(std::string& out, bool negative, std::uint64_t n, int decimals
         }
     }
     if (p != end) *--p = '.';
-    do {
+    // Most whole parts fit 32 bits, where division by ten is cheaper.
+    while (n > 0xFFFFFFFFu) {
         *--p = static_cast<char>('0' + n % 10);
         n /= 10;
-    } while (n != 0);
+    }
+    auto small = static_cast<std::uint32_t>(n);
+    do {
+        *--p = static_cast<char>('0' + small % 10);
+        small /= 10;
+    } while (small != 0);
     if (negative) *--p = '-';
-    out.append(p, static_cast<std::size_t>(end - p));
+    auto len = static_cast<std::size_t>(end - p);
+    std::memcpy(out, p, len);
+    return out + len;
 }
 
 }  // namespace
 
-void appendFixed(std::string& out, double v, int decimals, bool trim) {
+char* writeFixed(char* out, double v, int decimals, bool trim) {
     if (decimals < 0) decimals = 0;
     if (decimals > 6) decimals = 6;
     std::uint64_t n;
-    if (!scaledDigits(v, decimals, n)) {
-        appendTo(out, v, std::chars_format::fixed, decimals, trim);
-        return;
-    }
-    appendDigits(out, std::signbit(v), n, decimals, trim);
+    if (!scaledDigits(v, decimals, n))
+        return slow(out, v, std::chars_format::fixed, decimals, trim);
+    return writeDigits(out, std::signbit(v), n, decimals, trim);
 }
 
-void appendGeneral(std::string& out, double v, int digits) {
+char* writeGeneral(char* out, double v, int digits) {
     if (digits < 1) digits = 1;
     if (digits > 6) digits = 6;
     // %g: fixed notation with digits - 1 - X decimals when the exponent X of the rounded
     // value is in [-4, digits), trailing zeros removed.
     double a = std::abs(v);
     if (a == 0) {
-        out += std::signbit(v) ? "-0" : "0";
-        return;
+        if (std::signbit(v)) *out++ = '-';
+        *out++ = '0';
+        return out;
     }
     if (a >= 1e-3 && a < kPow10[digits]) {
         int x = static_cast<int>(std::floor(std::log10(a)));
@@ -94,20 +100,32 @@ void appendGeneral(std::string& out, double v, int digits) {
         // zero, which goes anyway. A value that rounds up to 10^digits is written as an
         // exponent, which the slow way does.
         if (decimals >= 0 && decimals <= 6 && scaledDigits(v, decimals, n) &&
-            static_cast<double>(n) < kPow10[digits] * kPow10[decimals]) {
-            appendDigits(out, std::signbit(v), n, decimals, true);
-            return;
-        }
+            static_cast<double>(n) < kPow10[digits] * kPow10[decimals])
+            return writeDigits(out, std::signbit(v), n, decimals, true);
     }
-    appendTo(out, v, std::chars_format::general, digits, false);
+    return slow(out, v, std::chars_format::general, digits, false);
+}
+
+char* writeHexColor(char* out, std::uint32_t rgb) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    *out++ = '#';
+    for (int i = 0; i < 6; ++i) *out++ = kHex[(rgb >> (20 - 4 * i)) & 0xF];
+    return out;
+}
+
+void appendFixed(std::string& out, double v, int decimals, bool trim) {
+    char tmp[kNumberRoom];
+    out.append(tmp, writeFixed(tmp, v, decimals, trim));
+}
+
+void appendGeneral(std::string& out, double v, int digits) {
+    char tmp[kNumberRoom];
+    out.append(tmp, writeGeneral(tmp, v, digits));
 }
 
 void appendHexColor(std::string& out, std::uint32_t rgb) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    char tmp[7];
-    tmp[0] = '#';
-    for (int i = 0; i < 6; ++i) tmp[1 + i] = kHex[(rgb >> (20 - 4 * i)) & 0xF];
-    out.append(tmp, 7);
+    char tmp[8];
+    out.append(tmp, writeHexColor(tmp, rgb));
 }
 
 }  // namespace arxhost::render

@@ -13,58 +13,104 @@ namespace arxhost::render {
 
 namespace {
 
+struct FileCloser {
+    void operator()(std::FILE* f) const noexcept {
+        if (f) std::fclose(f);
+    }
+};
+
+// The picture's text goes into a fixed buffer that is written out whenever the next
+// piece might not fit; numbers are formatted straight into it.
 class SvgOut {
   public:
-    SvgOut() { buf_.reserve(kFlushAt + 4096); }
-    void raw(std::string_view s) { buf_.append(s); }
+    explicit SvgOut(std::FILE* f) : file_(f), buf_(new char[kSize]), p_(buf_.get()) {}
+    void raw(std::string_view s) {
+        if (s.size() > kSize / 2) {
+            flush();
+            ok_ = ok_ && std::fwrite(s.data(), 1, s.size(), file_) == s.size();
+            return;
+        }
+        room(s.size());
+        std::memcpy(p_, s.data(), s.size());
+        p_ += s.size();
+    }
+    void put(char c) {
+        room(1);
+        *p_++ = c;
+    }
     void num(double v, int decimals = 2) {
-        static constexpr double kHalfUnit[] = {0.5, 0.05, 0.005, 0.0005, 0.00005};
-        if (!std::isfinite(v) || std::abs(v) > 1e12) v = 0;
-        if (std::abs(v) < kHalfUnit[decimals]) v = 0;  // no "-0"
-        appendFixed(buf_, v, decimals, true);
+        room(kNumberRoom);
+        number(v, decimals);
     }
+    // A point, "12.5 7", after a path command letter when one is given ("L12.5 7").
     void pt(Pt p) {
-        num(p.x);
-        buf_ += ' ';
-        num(p.y);
+        room(2 * kNumberRoom + 1);
+        number(p.x, 2);
+        *p_++ = ' ';
+        number(p.y, 2);
     }
-    void color(Rgb c) { appendHexColor(buf_, c & 0xFFFFFFu); }
+    void pt(char command, Pt p) {
+        put(command);
+        pt(p);
+    }
+    void color(Rgb c) {
+        room(8);
+        p_ = writeHexColor(p_, c & 0xFFFFFFu);
+    }
     // The six numbers of a text transform as "%.4g %.4g %.4g %.4g %.2f %.2f".
     void matrix(const TextMatrix& m) {
+        room(6 * (kNumberRoom + 1));
         for (double x : {m.a, m.b, m.c, m.d}) {
-            appendGeneral(buf_, x, 4);
-            buf_ += ' ';
+            p_ = writeGeneral(p_, x, 4);
+            *p_++ = ' ';
         }
-        appendFixed(buf_, m.e, 2, false);
-        buf_ += ' ';
-        appendFixed(buf_, m.f, 2, false);
+        p_ = writeFixed(p_, m.e, 2, false);
+        *p_++ = ' ';
+        p_ = writeFixed(p_, m.f, 2, false);
     }
     void escaped(std::string_view s) {
         for (char c : s) {
             switch (c) {
                 case '&':
-                    buf_ += "&amp;";
+                    raw("&amp;");
                     break;
                 case '<':
-                    buf_ += "&lt;";
+                    raw("&lt;");
                     break;
                 case '>':
-                    buf_ += "&gt;";
+                    raw("&gt;");
                     break;
                 case '"':
-                    buf_ += "&quot;";
+                    raw("&quot;");
                     break;
                 default:
-                    buf_ += c;
+                    put(c);
             }
         }
     }
-    std::string& buffer() { return buf_; }
-    // The buffer goes to the file in pieces of about this size.
-    static constexpr std::size_t kFlushAt = 1u << 20;
+    // Writes what is buffered; false once any write failed.
+    bool flush() {
+        auto n = static_cast<std::size_t>(p_ - buf_.get());
+        ok_ = ok_ && std::fwrite(buf_.get(), 1, n, file_) == n;
+        p_ = buf_.get();
+        return ok_;
+    }
 
   private:
-    std::string buf_;
+    static constexpr std::size_t kSize = 1u << 20;
+    void number(double v, int decimals) {
+        static constexpr double kHalfUnit[] = {0.5, 0.05, 0.005, 0.0005, 0.00005};
+        if (!std::isfinite(v) || std::abs(v) > 1e12) v = 0;
+        if (std::abs(v) < kHalfUnit[decimals]) v = 0;  // no "-0"
+        p_ = writeFixed(p_, v, decimals, true);
+    }
+    void room(std::size_t n) {
+        if (static_cast<std::size_t>(buf_.get() + kSize - p_) < n) flush();
+    }
+    std::FILE* file_;
+    std::unique_ptr<char[]> buf_;
+    char* p_;
+    bool ok_ = true;
 };
 
 void ellipsePath(SvgOut& o, Pt c, Pt u, Pt v, double t0, double t1) {
@@ -81,23 +127,20 @@ void ellipsePath(SvgOut& o, Pt c, Pt u, Pt v, double t0, double t1) {
     if (ry < 0.05 || rx < 0.05) {
         // Seen edge-on, or smaller than a pixel: a line through the sampled points.
         auto pts = flattenEllipse(c, u, v, t0, t1, 16);
-        o.raw("M");
-        o.pt(pts[0]);
+        o.pt('M', pts[0]);
         for (std::size_t i = 1; i < pts.size(); ++i) {
-            o.raw("L");
-            o.pt(pts[i]);
+            o.pt('L', pts[i]);
         }
         return;
     }
     int pieces = std::max(1, static_cast<int>(std::ceil((t1 - t0) / 2.0)));
-    o.raw("M");
-    o.pt(at(t0));
+    o.pt('M', at(t0));
     for (int i = 1; i <= pieces; ++i) {
-        o.raw("A");
+        o.put('A');
         o.num(rx);
-        o.raw(" ");
+        o.put(' ');
         o.num(ry);
-        o.raw(" ");
+        o.put(' ');
         o.num(rot);
         o.raw(det > 0 ? " 0 1 " : " 0 0 ");
         o.pt(at(t0 + (t1 - t0) * i / pieces));
@@ -109,7 +152,7 @@ void dashAttribute(SvgOut& o, const DisplayList& list, const Primitive& p, const
     if (d.empty()) return;
     o.raw("\" stroke-dasharray=\"");
     for (std::size_t i = 0; i < d.size(); ++i) {
-        if (i) o.raw(" ");
+        if (i) o.put(' ');
         o.num(d[i]);
     }
 }
@@ -129,10 +172,9 @@ void primitive(SvgOut& o, const DisplayList& list, const Primitive& p, const Vie
                 o.raw("h0");
             }
             for (std::size_t i = 1; i < pts.size(); ++i) {
-                o.raw("L");
-                o.pt(view.toPixel(pts[i]));
+                o.pt('L', view.toPixel(pts[i]));
             }
-            if (p.closed) o.raw("Z");
+            if (p.closed) o.put('Z');
             o.raw("\"/>\n");
             break;
         }
@@ -146,13 +188,11 @@ void primitive(SvgOut& o, const DisplayList& list, const Primitive& p, const Vie
             std::uint32_t start = 0;
             for (std::uint32_t end : list.ringEnds(p)) {
                 if (end <= start || end > pts.size()) break;
-                o.raw("M");
-                o.pt(view.toPixel(pts[start]));
+                o.pt('M', view.toPixel(pts[start]));
                 for (std::uint32_t i = start + 1; i < end; ++i) {
-                    o.raw("L");
-                    o.pt(view.toPixel(pts[i]));
+                    o.pt('L', view.toPixel(pts[i]));
                 }
-                o.raw("Z");
+                o.put('Z');
                 start = end;
             }
             o.raw("\"/>\n");
@@ -189,8 +229,7 @@ void primitive(SvgOut& o, const DisplayList& list, const Primitive& p, const Vie
             o.color(c);
             o.raw("\" d=\"M");
             o.pt(seg->first);
-            o.raw("L");
-            o.pt(seg->second);
+            o.pt('L', seg->second);
             o.raw("\"/>\n");
             break;
         }
@@ -214,12 +253,6 @@ void primitive(SvgOut& o, const DisplayList& list, const Primitive& p, const Vie
     }
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const noexcept {
-        if (f) std::fclose(f);
-    }
-};
-
 }  // namespace
 
 bool writeSvg(const DisplayList& list, const View& view, Background bg, const TextMetrics& metrics,
@@ -229,7 +262,7 @@ bool writeSvg(const DisplayList& list, const View& view, Background bg, const Te
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    SvgOut o;
+    SvgOut o(f.get());
     char head[512];
     std::snprintf(head, sizeof head,
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -241,18 +274,12 @@ bool writeSvg(const DisplayList& list, const View& view, Background bg, const Te
                   view.width, view.height, view.width, view.height, view.width, view.height,
                   backgroundRgb(bg), kFontFamily);
     o.raw(head);
-    bool ok = true;
     for (const Primitive& p : list.primitives()) {
         if (!mayShow(list, p, view)) continue;
         primitive(o, list, p, view, bg, metrics);
-        if (o.buffer().size() > SvgOut::kFlushAt) {
-            ok = ok &&
-                 std::fwrite(o.buffer().data(), 1, o.buffer().size(), f.get()) == o.buffer().size();
-            o.buffer().clear();
-        }
     }
     o.raw("</g>\n</svg>\n");
-    ok = ok && std::fwrite(o.buffer().data(), 1, o.buffer().size(), f.get()) == o.buffer().size();
+    bool ok = o.flush();
     ok = std::fclose(f.release()) == 0 && ok;
     if (!ok) error = "cannot write " + path + ": " + std::strerror(errno);
     return ok;
