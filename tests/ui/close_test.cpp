@@ -1,0 +1,136 @@
+// Temporary-file clean-up: which files go when, the reports staying while a drawing is
+// left, the current folder moved out of a job directory, and the setting at unload
+// deciding.
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "SH_registry.h"
+#include "UI_close.h"
+#include "UI_commands.h"
+#include "arxhost/registry.h"
+#include "ui_a_support.h"
+
+namespace uitest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+using ::testing::UnorderedElementsAreArray;
+
+const std::vector<std::string> kReports = {"KSTV_SUM.TXT", "KSTV_TBL.TXT", "KSTV_EXT.DAT",
+                                           "README.TXT"};
+
+class CloseTest : public UiTest {
+  protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        start();
+        useDirectState();
+        TempDirList().clear();
+    }
+    void TearDown() override {
+        TempDirList().clear();
+        UiTest::TearDown();
+    }
+    // A job directory as it stands after its results were opened: the job's files, the
+    // named marked-up drawings and their backups.
+    std::string openedJob(const std::string& name) {
+        const std::string job = copyJob(name);
+        for (const char* kind : {"Old", "New", "Combined"})
+            for (const char* ending : {".dwg", ".bak"})
+                touch(job + "Kestrovale - " + kind + " drawing" + ending);
+        return job;
+    }
+    static void touch(const std::string& path) { std::ofstream(path) << "0\nEOF\n"; }
+    static std::vector<std::string> files(const std::string& directory) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(directory))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(CloseTest, AsSoonAsPossibleDeletesTheDrawingsAndKeepsTheReports) {
+    const std::string job = openedJob("a.CMP");
+    EXPECT_EQ(DeleteJobFiles(job, false), 1);
+    EXPECT_THAT(files(job), UnorderedElementsAreArray(kReports));
+}
+
+TEST_F(CloseTest, UnloadWithDeleteOnExitRemovesEveryJobOfTheRun) {
+    writeInt("AutoDelFile", 1);
+    const std::string first = openedJob("first.CMP");
+    const std::string second = openedJob("second.CMP");
+    AddTempDir(first);
+    AddTempDir(second);
+    AddTempDir(first);  // opened twice: the second pass finds nothing and does no harm
+    EXPECT_EQ(CleanUpTempDirs(), 1);
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_THAT(TempDirList(), IsEmpty());
+    EXPECT_THAT(recorded("message"), IsEmpty());
+}
+
+TEST_F(CloseTest, TheSettingAtUnloadDecides) {
+    const std::string job = openedJob("a.CMP");
+    AddTempDir(job);
+    // Registered while the setting said never; at unload it says as soon as possible.
+    writeInt("AutoDelFile", 0);
+    EXPECT_EQ(CleanUpTempDirs(), 1);
+    EXPECT_EQ(files(job).size(), 16u);
+    EXPECT_THAT(TempDirList(), ElementsAre(job));
+    for (int other : {3, -1}) {
+        writeInt("AutoDelFile", other);
+        EXPECT_EQ(CleanUpTempDirs(), 1);
+        EXPECT_TRUE(fs::exists(job + "KSTV_NAD.DWG")) << other;
+    }
+    writeInt("AutoDelFile", 2);
+    EXPECT_EQ(CleanUpTempDirs(), 1);
+    EXPECT_FALSE(fs::exists(job));
+}
+
+TEST_F(CloseTest, FolderWithTheUsersDrawingsKeepsThemAndTheReports) {
+    for (const char* drawing : {"plan.dwg", "plan.DXF"}) {
+        const std::string job = openedJob(std::string("job-") + drawing);
+        touch(job + drawing);
+        touch(job + "notes.txt");
+        EXPECT_EQ(DeleteJobFiles(job, true), 1);
+        std::vector<std::string> left = kReports;
+        left.push_back(drawing);
+        left.push_back("notes.txt");
+        EXPECT_THAT(files(job), UnorderedElementsAreArray(left)) << drawing;
+    }
+}
+
+TEST_F(CloseTest, FolderWithOtherFilesLosesTheReportsButStays) {
+    const std::string job = openedJob("a.CMP");
+    touch(job + "notes.txt");
+    EXPECT_EQ(DeleteJobFiles(job, true), 1);
+    EXPECT_THAT(files(job), ElementsAre("notes.txt"));
+}
+
+TEST_F(CloseTest, CurrentFolderInsideTheJobIsMovedToItsParent) {
+    const std::string job = openedJob("here.CMP");
+    fs::current_path(job);
+    EXPECT_EQ(DeleteJobFiles(job, true), 1);
+    EXPECT_FALSE(fs::exists(job));
+    EXPECT_EQ(fs::current_path(), dir);
+}
+
+TEST_F(CloseTest, UnreadableSettingFailsTheUnloadAndKeepsTheList) {
+    const std::string job = openedJob("a.CMP");
+    AddTempDir(job);
+    // A store file that is no store: every read fails.
+    const fs::path broken = dir / "broken.sqlite3";
+    std::ofstream(broken) << "this is not a settings store";
+    arxhostSetRegistryPath(broken.c_str());
+    EXPECT_EQ(CleanUpTempDirs(), 0);
+    EXPECT_THAT(TempDirList(), ElementsAre(job));
+    EXPECT_TRUE(fs::exists(job + "KSTV_NAD.DWG"));
+    EXPECT_EQ(recorded("message").size(), 1u);
+}
+
+}  // namespace
+}  // namespace uitest
