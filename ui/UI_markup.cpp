@@ -85,7 +85,7 @@ bool FinishMarkupDocument(AcApDocManager* documents, AcApDocument* document,
     // The save names the document; it holds nothing yet, and must not count as changed.
     document->pushDbmod();
     const std::string path = jobDir + CurrentDocName();
-    if (database->saveAs(path.c_str(), AcDb::kDHL_CURRENT) != Acad::eOk) {
+    if (database->saveAs(path.c_str(), true, AcDb::kDHL_CURRENT, nullptr) != Acad::eOk) {
         ShowErrorBox("The new document could not be named and saved as\n" + path +
                      "\nIf you want to keep it, save it to another directory.");
     }

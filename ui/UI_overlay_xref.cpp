@@ -1,11 +1,45 @@
 // One difference drawing brought into the current document as an overlaid external
 // reference and coloured in its category's colour.
+#include "UI_open.h"
 #include "UI_overlay.h"
+#include "UI_overlay_open.h"
 #include "UI_util.h"
+#include "arxhost/aced.h"
+#include "arxhost/docman.h"
+#include "arxhost/xref.h"
 
-// The host offers no external references yet: every overlay is refused as the host
-// would refuse a file it cannot read.
-bool OverlayAndColor(const std::string& filePath, const std::string&, int) {
-    ReportOnce("Could not open xref " + filePath);
+namespace {
+
+// Failure locations of this file within the unit UI_open (600..699).
+enum XrefLocation : int {
+    kLocXrefRecordOpen = 601,
+    kLocNoXrefDatabase = 602,
+    kLocXrefRecordClose = 603,
+    kLocNoDatabase = 604,
+};
+
+bool Fail(int location) {
+    ReportInternalError(kUnitUiOpen, location);
     return false;
+}
+
+}  // namespace
+
+bool OverlayAndColor(const std::string& filePath, const std::string& blockName, int colorIndex) {
+    ShowStatus("Loading");
+    AcDbDatabase* host = acdbHostApplicationServicesWorkingDatabase();
+    if (!host) return Fail(kLocNoDatabase);
+    AcDbObjectId blockId;
+    if (acedXrefOverlay(filePath.c_str(), blockName.c_str(), &blockId, nullptr, nullptr, nullptr,
+                        nullptr, true, host, nullptr) != Acad::eOk) {
+        ReportOnce("Could not open xref " + filePath);
+        return false;
+    }
+    OpenedObject<AcDbBlockTableRecord> block;
+    if (acdbOpenObject(block.slot(), blockId, AcDb::kForRead) != Acad::eOk)
+        return Fail(kLocXrefRecordOpen);
+    AcDbDatabase* overlaid = block->xrefDatabase();
+    if (block.close() != Acad::eOk) return Fail(kLocXrefRecordClose);
+    if (!overlaid) return Fail(kLocNoXrefDatabase);
+    return ColorOverlaidDatabase(overlaid, colorIndex);
 }
