@@ -82,6 +82,31 @@ std::string readableError(const std::string& path) {
     return {};
 }
 
+// Shape files are looked for on the host's support path (its setting, else
+// $ARXHOST_SUPPORT); the folders given for this run come first.
+bool prependSupportPath(const std::vector<std::string>& dirs) {
+    std::string list;
+    for (const std::string& d : dirs) list += fs::absolute(d).string() + ";";
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Arxhost", 0, nullptr, 0, KEY_ALL_ACCESS,
+                       nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    std::string old;
+    DWORD type = 0, size = 0;
+    if (RegQueryValueEx(key, "SupportPath", &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
+        std::vector<BYTE> data(size);
+        if (RegQueryValueEx(key, "SupportPath", &type, data.data(), &size) == ERROR_SUCCESS)
+            old = utf8FromRegSz(data.data(), size);
+    } else if (const char* env = std::getenv("ARXHOST_SUPPORT")) {
+        old = env;
+    }
+    std::vector<unsigned char> value = regSzFromUtf8(list + old);
+    bool ok = RegSetValueEx(key, "SupportPath", REG_SZ, value.data(),
+                            static_cast<DWORD>(value.size())) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+}
+
 struct JobResult {
     bool ok = false;
     std::string directory;
@@ -191,6 +216,8 @@ int compare(CompareOptions o) {
     std::string store = scratch.path() + "/settings.sqlite3";
     if (auto e = copySettingsStore(arxhostRegistryPath(), store); !e.empty()) return fail(e);
     arxhostSetRegistryPath(store.c_str());
+    if (!o.supportDirs.empty() && !prependSupportPath(o.supportDirs))
+        return fail("cannot set the support path for this run: " + arxhostRegistryLastError());
     std::string settingsError;
     SetSettingsErrorHook([&](std::string_view unit, int location) {
         if (settingsError.empty())

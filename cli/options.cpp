@@ -21,6 +21,7 @@ const char* usageText() {
            "  --no-pictures      write no PNG and SVG pictures\n"
            "  --size WxH         size of the pictures in pixels (default 1600x1200)\n"
            "  --light            pictures on a light background (default dark)\n"
+           "  --support DIR      also look for shape and font files in DIR (may be repeated)\n"
            "  --verbose          show what the host prints while it works\n"
            "\n"
            "Options apply to this run only; stored preferences are not changed.\n"
@@ -91,6 +92,9 @@ std::string parseCommandLine(int argc, char** argv, ParsedCommandLine& out) {
                 return "--size needs WIDTHxHEIGHT in pixels, such as 1600x1200";
         } else if (a == "--light") {
             o.lightBackground = true;
+        } else if (a == "--support") {
+            if (!value(v) || v.empty()) return "--support needs a folder";
+            o.supportDirs.push_back(v);
         } else if (a == "--verbose") {
             o.verbose = true;
         } else if (a.starts_with("--")) {

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kstv::cli {
 
@@ -16,6 +17,7 @@ struct CompareOptions {
     int width = 1600, height = 1200;    // pictures
     bool lightBackground = false;
     bool verbose = false;               // show the host's own output
+    std::vector<std::string> supportDirs;  // searched for shape files, before the host's own
 };
 
 struct ParsedCommandLine {

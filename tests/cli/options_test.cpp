@@ -21,7 +21,8 @@ std::string parse(std::vector<std::string> args, ParsedCommandLine& out) {
 TEST(FrontEndOptions, AcceptsEveryOption) {
     ParsedCommandLine cl;
     ASSERT_EQ(parse({"compare", "a.dxf", "b b.dxf", "--out", "res", "--precision", "0.001",
-                     "--no-xdata", "--size", "800x600", "--light", "--basic"},
+                     "--no-xdata", "--size", "800x600", "--light", "--basic", "--support", "fonts",
+                     "--support", "more fonts"},
                     cl),
               "");
     const auto& o = cl.compare;
@@ -36,6 +37,7 @@ TEST(FrontEndOptions, AcceptsEveryOption) {
     EXPECT_EQ(o.height, 600);
     EXPECT_TRUE(o.lightBackground);
     EXPECT_TRUE(o.basic);
+    EXPECT_EQ(o.supportDirs, (std::vector<std::string>{"fonts", "more fonts"}));
 }
 
 TEST(FrontEndOptions, SettingsNotGivenStayAsStored) {
@@ -63,6 +65,7 @@ TEST(FrontEndOptions, RefusesWhatItCannotUse) {
         {{"compare", "a", "b", "--size", "0x10"}, "--size needs WIDTHxHEIGHT in pixels, such as 1600x1200"},
         {{"compare", "a", "b", "--out"}, "--out needs a folder"},
         {{"compare", "a", "b", "--colour"}, "unknown option --colour"},
+        {{"compare", "a", "b", "--support"}, "--support needs a folder"},
     };
     for (const Case& c : cases) {
         ParsedCommandLine cl;
