@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -230,9 +231,8 @@ int compare(CompareOptions o) {
         written &= WriteSettingInt("OutputLocationType", 3) == 1;
         written &= WriteSettingString("OutputLocationDir", o.outDir) == 1;
     }
-    // What the open dialog and the clean-up would ask: all three drawings, no viewer,
-    // nothing deleted when the host ends.
-    for (const char* name : {"ShowOld", "ShowNew", "ShowCombined"}) written &= WriteSettingInt(name, 1) == 1;
+    // What the open dialog and the clean-up would ask: no viewer, nothing deleted when
+    // the host ends. Which drawings to open is known once the job has run.
     for (const char* name : {"ShowSumRep", "ShowTblRep", "WarnManyDwgs", "AutoDelFile"})
         written &= WriteSettingInt(name, 0) == 1;
     written &= WriteSettingString("LastOldFile", o.oldPath) == 1;
@@ -244,8 +244,7 @@ int compare(CompareOptions o) {
     {
         std::ofstream s(script);
         s << "viewer \"/bin/true\"\nbrowser \"/bin/true\"\n"
-          << "dialog 140\n  check 1112\n  check 1113\n  check 1114\n  uncheck 1118\n"
-          << "  uncheck 1119\n  ok\nend\n"
+          << "dialog 140\n  ok\nend\n"
           << "dialog 146\n  ok\nend\n";
         if (!s) return fail("cannot write " + script);
     }
@@ -283,7 +282,21 @@ int compare(CompareOptions o) {
                              lispString(o.newPath) + "))");
             job = takeJobResult("kstv-cli-result");
             if (!job.ok) return fail(job.message.empty() ? "the compare job failed:\n" + hostOutput : job.message);
-            session.runLine("KSTV_UI_OPENNEW");
+            // A marked-up drawing is made from the difference drawings its side has;
+            // without any (nothing differs) there is nothing to open.
+            auto has = [&](std::initializer_list<const char*> names) {
+                for (const char* n : names)
+                    if (fs::exists(job.directory + n)) return 1;
+                return 0;
+            };
+            int oldSide = has({"KSTV_ODL.DWG", "KSTV_OCH.DWG", "KSTV_OUN.DWG"});
+            int newSide = has({"KSTV_NAD.DWG", "KSTV_NCH.DWG", "KSTV_NUN.DWG"});
+            if (oldSide || newSide) {
+                if (WriteSettingInt("ShowOld", oldSide) != 1 || WriteSettingInt("ShowNew", newSide) != 1 ||
+                    WriteSettingInt("ShowCombined", 1) != 1)
+                    return fail("cannot prepare the settings for opening the results");
+                session.runLine("KSTV_UI_OPENNEW");
+            }
         }
     }
 
