@@ -240,6 +240,10 @@ Verdict CompareGroups(AcDbEntity* oldEntity, AcDbEntity* newEntity, Walk& walk) 
 
 int CompareEntities(AcDbEntity* oldEntity, AcDbEntity* newEntity, int& equal) {
     equal = 0;
+    if (!oldEntity || !newEntity) {
+        FailInternal(kUnitNew, 9400);
+        return 0;
+    }
     Walk walk{TraitsOf(oldEntity->isA()), CalcState().precision};
     Verdict verdict = CompareGroups(oldEntity, newEntity, walk);
     if (verdict == Verdict::Failed) return 0;

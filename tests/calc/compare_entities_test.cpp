@@ -388,7 +388,11 @@ const Case kCases[] = {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
-class CompareCases : public ::testing::TestWithParam<Case> {};
+// Other tests of the module expect the job's defaults.
+class CompareCases : public ::testing::TestWithParam<Case> {
+  protected:
+    void TearDown() override { ResetJob(); }
+};
 
 TEST_P(CompareCases, FindTheEntityChangedOrNot) {
     const Case& c = GetParam();
@@ -437,8 +441,13 @@ TEST(CompareFailures, EndTheCallWithAnInternalError) {
     AcDbEntity* entity = nullptr;
     ASSERT_EQ(acdbOpenAcDbEntity(entity, id, AcDb::kForRead), Acad::eOk);
     EXPECT_EQ(CompareEntities(&loose, entity, equal), 0);
+    EXPECT_THAT(CalcState().callMessage, ::testing::HasSubstr("File   \t: CL_new\n"));
+
+    ResetJob();
+    EXPECT_EQ(CompareEntities(nullptr, entity, equal), 0);
     entity->close();
     EXPECT_THAT(CalcState().callMessage, ::testing::HasSubstr("File   \t: CL_new\n"));
+    ResetJob();
 }
 
 // Compares every model-space entity of newDb with the entity of oldDb that has its handle
