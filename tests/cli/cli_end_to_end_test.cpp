@@ -1,0 +1,176 @@
+// Whole runs of the kestrovale front end with the real host and modules: the bundled
+// example revisions, every shared sample against itself, and the ways a run can fail.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    std::string out;  // standard output and standard error together
+};
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs the front end with a settings store of the test's own.
+Run kestrovale(const std::vector<std::string>& args, const std::string& store) {
+    std::string cmd = "ARXHOST_REGISTRY=" + quoted(store) + " " + quoted(KESTROVALE_PROGRAM);
+    for (const std::string& a : args) cmd += " " + quoted(a);
+    cmd += " 2>&1";
+    Run run;
+    std::FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 4096> buffer;
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);
+    int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class FrontEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) /
+               ("kestrovale-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        store_ = (dir_ / "user-settings.sqlite3").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+    std::string store_;
+};
+
+const std::string kOld = KSTV_EXAMPLES_DIR "/floorplan-rev-A.dxf";
+const std::string kNew = KSTV_EXAMPLES_DIR "/floorplan-rev-B.dxf";
+
+TEST_F(FrontEnd, ExampleRevisionsGiveThePlantedCountsAndTheMarkedUpDrawings) {
+    Run run = kestrovale({"compare", kOld, kNew, "--out", path("out"), "--size", "400x300"}, store_);
+    ASSERT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("Entities in model space: 6 erased, 12 added, 17 changed, 160 unchanged"),
+              std::string::npos)
+        << run.out;
+    for (const char* table : {"Block definitions", "Dimension styles", "Layers", "Variables"})
+        EXPECT_NE(run.out.find(std::string("  ") + table), std::string::npos) << table << "\n" << run.out;
+    const std::string job = path("out/floorplan-rev-A.CMP/");
+    for (const char* name : {"Old drawing", "New drawing", "Combined drawing"})
+        for (const char* ext : {".dwg", ".png", ".svg"}) {
+            std::string file = job + "Kestrovale - " + name + ext;
+            EXPECT_TRUE(fs::exists(file)) << file << "\n" << run.out;
+        }
+    for (const char* name : {"KSTV_SUM.TXT", "KSTV_TBL.TXT", "README.TXT", "KSTV_EXT.DAT"})
+        EXPECT_TRUE(fs::exists(job + name)) << name;
+}
+
+TEST_F(FrontEnd, OptionsApplyToOneRunAndLeaveTheStoredSettingsAlone) {
+    // A first run leaves a settings store behind, as a user's would be.
+    ASSERT_EQ(kestrovale({"compare", kOld, kNew, "--out", path("first"), "--no-pictures"}, store_).status, 1);
+    const std::string before = fileBytes(store_);
+    // The three entities moved by 0.5 count as unchanged with a precision of 1.
+    Run coarse = kestrovale({"compare", kOld, kNew, "--out", path("coarse"), "--precision", "1",
+                             "--no-xdata", "--no-pictures"},
+                            store_);
+    ASSERT_EQ(coarse.status, 1) << coarse.out;
+    EXPECT_NE(coarse.out.find("6 erased, 12 added, 13 changed, 164 unchanged"), std::string::npos)
+        << coarse.out;
+    EXPECT_EQ(fileBytes(store_), before) << "the user's settings store changed";
+    Run again = kestrovale({"compare", kOld, kNew, "--out", path("again"), "--no-pictures"}, store_);
+    EXPECT_NE(again.out.find("6 erased, 12 added, 17 changed, 160 unchanged"), std::string::npos)
+        << again.out;
+}
+
+TEST_F(FrontEnd, BasicComparisonOverlaysBothDrawings) {
+    Run run = kestrovale({"compare", kOld, kNew, "--basic", "--out", path("basic"), "--size", "400x300"},
+                         store_);
+    ASSERT_EQ(run.status, 0) << run.out;
+    for (const char* ext : {".dwg", ".png", ".svg"})
+        EXPECT_TRUE(fs::exists(path("basic/Kestrovale - Basic comparison") + ext)) << ext;
+}
+
+TEST_F(FrontEnd, FailuresExitWithTwoAndSayWhy) {
+    const std::string text = path("notes.dxf");
+    std::ofstream(text) << "these are not the drawings you are looking for\n";
+    const std::string textBytes = fileBytes(text);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"compare", path("missing.dxf"), kNew}, path("missing.dxf") + ": no such file"},
+        {{"compare", kOld, dir_.string()}, dir_.string() + ": is a folder, not a drawing"},
+        {{"compare", text, kNew, "--out", path("o1")},
+         "Reading old drawing failed.\nIf the file is open in AutoCAD please close it first."},
+        {{"compare", kOld, text, "--out", path("o2")},
+         "Reading new drawing failed.\nIf the file is open in AutoCAD please close it first."},
+        {{"compare", kOld}, "compare needs an old and a new drawing"},
+    };
+    for (const Case& c : cases) {
+        Run run = kestrovale(c.args, store_);
+        EXPECT_EQ(run.status, 2) << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << "expected: " << c.message << "\ngot: " << run.out;
+    }
+    EXPECT_EQ(fileBytes(text), textBytes) << "a bad input file was changed";
+}
+
+// Drawings that name shape fonts need them on the support path; the check only asks
+// that the files exist, so empty stand-ins are enough to compare such drawings here.
+std::string makeShapeFolder(const fs::path& dir) {
+    fs::path shapes = dir / "shapes";
+    fs::create_directories(shapes);
+    for (const char* name : {"hztxt.shx", "chineset.shx", "ltypeshp.shx", "genltshp.shx", "shape.shx"})
+        std::ofstream(shapes / name) << "";
+    return shapes.string();
+}
+
+TEST_F(FrontEnd, EverySampleComparedWithItselfHasNoDifferences) {
+    if (!fs::is_directory(KSTV_SAMPLES_DIR)) GTEST_SKIP() << "no shared samples on this machine";
+    const std::string shapes = makeShapeFolder(dir_);
+    int compared = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(KSTV_SAMPLES_DIR)) {
+        std::string ext = entry.path().extension().string();
+        if (ext != ".dxf" && ext != ".DXF") continue;
+        const std::string drawing = entry.path().string();
+        Run run = kestrovale({"compare", drawing, drawing, "--out", path("self"), "--no-pictures",
+                              "--support", shapes},
+                             store_);
+        EXPECT_EQ(run.status, 0) << drawing << "\n" << run.out;
+        EXPECT_NE(run.out.find("0 erased, 0 added, 0 changed"), std::string::npos) << drawing << "\n" << run.out;
+        EXPECT_NE(run.out.find("Tables and variables: no differences"), std::string::npos) << drawing;
+        fs::remove_all(path("self"));
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
+}
+
+TEST_F(FrontEnd, AMissingShapeFileIsNamed) {
+    const std::string drawing = KSTV_SAMPLES_DIR "/libredwg/2013/Leader.dxf";
+    if (!fs::exists(drawing)) GTEST_SKIP() << "no shared samples on this machine";
+    Run run = kestrovale({"compare", drawing, drawing, "--out", path("shx"), "--no-pictures"}, store_);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.out.find("Shape file must be in AutoCAD's path:\nltypeshp.shx"), std::string::npos) << run.out;
+}
+
+}  // namespace
