@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct RunResult {
     int status = -1;
     std::string out;  // standard output and standard error together
 };
@@ -29,11 +29,11 @@ std::string quoted(const std::string& s) {
 }
 
 // Runs the front end with a settings store of the test's own.
-Run kestrovale(const std::vector<std::string>& args, const std::string& store) {
+RunResult kestrovale(const std::vector<std::string>& args, const std::string& store) {
     std::string cmd = "ARXHOST_REGISTRY=" + quoted(store) + " " + quoted(KESTROVALE_PROGRAM);
     for (const std::string& a : args) cmd += " " + quoted(a);
     cmd += " 2>&1";
-    Run run;
+    RunResult run;
     std::FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return run;
     std::array<char, 4096> buffer;
@@ -68,7 +68,7 @@ const std::string kOld = KSTV_EXAMPLES_DIR "/floorplan-rev-A.dxf";
 const std::string kNew = KSTV_EXAMPLES_DIR "/floorplan-rev-B.dxf";
 
 TEST_F(FrontEnd, ExampleRevisionsGiveThePlantedCountsAndTheMarkedUpDrawings) {
-    Run run = kestrovale({"compare", kOld, kNew, "--out", path("out"), "--size", "400x300"}, store_);
+    RunResult run = kestrovale({"compare", kOld, kNew, "--out", path("out"), "--size", "400x300"}, store_);
     ASSERT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.out.find("Entities in model space: 6 erased, 12 added, 17 changed, 160 unchanged"),
               std::string::npos)
@@ -90,20 +90,20 @@ TEST_F(FrontEnd, OptionsApplyToOneRunAndLeaveTheStoredSettingsAlone) {
     ASSERT_EQ(kestrovale({"compare", kOld, kNew, "--out", path("first"), "--no-pictures"}, store_).status, 1);
     const std::string before = fileBytes(store_);
     // The three entities moved by 0.5 count as unchanged with a precision of 1.
-    Run coarse = kestrovale({"compare", kOld, kNew, "--out", path("coarse"), "--precision", "1",
+    RunResult coarse = kestrovale({"compare", kOld, kNew, "--out", path("coarse"), "--precision", "1",
                              "--no-xdata", "--no-pictures"},
                             store_);
     ASSERT_EQ(coarse.status, 1) << coarse.out;
     EXPECT_NE(coarse.out.find("6 erased, 12 added, 13 changed, 164 unchanged"), std::string::npos)
         << coarse.out;
     EXPECT_EQ(fileBytes(store_), before) << "the user's settings store changed";
-    Run again = kestrovale({"compare", kOld, kNew, "--out", path("again"), "--no-pictures"}, store_);
+    RunResult again = kestrovale({"compare", kOld, kNew, "--out", path("again"), "--no-pictures"}, store_);
     EXPECT_NE(again.out.find("6 erased, 12 added, 17 changed, 160 unchanged"), std::string::npos)
         << again.out;
 }
 
 TEST_F(FrontEnd, BasicComparisonOverlaysBothDrawings) {
-    Run run = kestrovale({"compare", kOld, kNew, "--basic", "--out", path("basic"), "--size", "400x300"},
+    RunResult run = kestrovale({"compare", kOld, kNew, "--basic", "--out", path("basic"), "--size", "400x300"},
                          store_);
     ASSERT_EQ(run.status, 0) << run.out;
     for (const char* ext : {".dwg", ".png", ".svg"})
@@ -128,7 +128,7 @@ TEST_F(FrontEnd, FailuresExitWithTwoAndSayWhy) {
         {{"compare", kOld}, "compare needs an old and a new drawing"},
     };
     for (const Case& c : cases) {
-        Run run = kestrovale(c.args, store_);
+        RunResult run = kestrovale(c.args, store_);
         EXPECT_EQ(run.status, 2) << run.out;
         EXPECT_NE(run.out.find(c.message), std::string::npos) << "expected: " << c.message << "\ngot: " << run.out;
     }
@@ -153,7 +153,7 @@ TEST_F(FrontEnd, EverySampleComparedWithItselfHasNoDifferences) {
         std::string ext = entry.path().extension().string();
         if (ext != ".dxf" && ext != ".DXF") continue;
         const std::string drawing = entry.path().string();
-        Run run = kestrovale({"compare", drawing, drawing, "--out", path("self"), "--no-pictures",
+        RunResult run = kestrovale({"compare", drawing, drawing, "--out", path("self"), "--no-pictures",
                               "--support", shapes},
                              store_);
         EXPECT_EQ(run.status, 0) << drawing << "\n" << run.out;
@@ -168,7 +168,7 @@ TEST_F(FrontEnd, EverySampleComparedWithItselfHasNoDifferences) {
 TEST_F(FrontEnd, AMissingShapeFileIsNamed) {
     const std::string drawing = KSTV_SAMPLES_DIR "/libredwg/2013/Leader.dxf";
     if (!fs::exists(drawing)) GTEST_SKIP() << "no shared samples on this machine";
-    Run run = kestrovale({"compare", drawing, drawing, "--out", path("shx"), "--no-pictures"}, store_);
+    RunResult run = kestrovale({"compare", drawing, drawing, "--out", path("shx"), "--no-pictures"}, store_);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.out.find("Shape file must be in AutoCAD's path:\nltypeshp.shx"), std::string::npos) << run.out;
 }
