@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "arxhost/adscodes.h"
 #include "arxhost/db.h"
 #include "arxhost/dialogs.h"
+#include "arxhost/docman.h"
 #include "arxhost/registry.h"
 #include "arxhost/render.h"
 #include "arxhost/session.h"
@@ -106,6 +108,22 @@ bool prependSupportPath(const std::vector<std::string>& dirs) {
                             static_cast<DWORD>(value.size())) == ERROR_SUCCESS;
     RegCloseKey(key);
     return ok;
+}
+
+// The marked-up documents are named by saving them empty into the job directory and
+// then built in memory; a user saves them when leaving the host. The front end saves
+// every open document of the job directory now, as it ends the session.
+std::string saveJobDocuments(const std::string& jobDirectory) {
+    std::string errors;
+    std::unique_ptr<AcApDocumentIterator> it(acDocManagerPtr()->newAcApDocumentIterator());
+    for (; it && !it->done(); it->step()) {
+        AcApDocument* doc = it->document();
+        std::string name = doc->fileName();
+        if (!name.starts_with(jobDirectory)) continue;
+        if (doc->database()->saveAs(name.c_str()) != Acad::eOk)
+            errors += name + ": " + doc->database()->lastErrorMessage() + "\n";
+    }
+    return errors;
 }
 
 struct JobResult {
@@ -296,6 +314,8 @@ int compare(CompareOptions o) {
                     WriteSettingInt("ShowCombined", 1) != 1)
                     return fail("cannot prepare the settings for opening the results");
                 session.runLine("KSTV_UI_OPENNEW");
+                if (auto e = saveJobDocuments(job.directory); !e.empty())
+                    return fail("cannot save the marked-up drawings:\n" + e);
             }
         }
     }
