@@ -171,7 +171,8 @@ void drawPictures(const std::vector<Picture>& drawings, const CompareOptions& o,
         RenderOptions ro;
         ro.width = o.width;
         ro.height = o.height;
-        ro.useCurrentView = true;
+        // The whole drawing with its legend, which lies beside the view it was zoomed to.
+        ro.useCurrentView = false;
         ro.background = o.lightBackground ? arxhost::render::Background::Light
                                           : arxhost::render::Background::Dark;
         fs::path base = fs::path(p.drawing).replace_extension();
