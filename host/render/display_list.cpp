@@ -30,6 +30,26 @@ void DisplayList::reserve(std::size_t primitives, std::size_t points) {
     pts_.reserve(points);
 }
 
+void DisplayList::append(const DisplayList& o) {
+    auto pts = index32(pts_.size()), rings = index32(rings_.size()),
+         params = index32(params_.size()), texts = index32(texts_.size()),
+         dashes = index32(dashes_.size());
+    prims_.reserve(prims_.size() + o.prims_.size());
+    for (Primitive p : o.prims_) {
+        p.first += pts;
+        if (p.kind == PrimitiveKind::Polygon) p.aux += rings;
+        if (p.kind == PrimitiveKind::Ellipse) p.aux += params;
+        if (p.kind == PrimitiveKind::Text) p.aux += texts;
+        if (p.dash != 0) p.dash += dashes;
+        prims_.push_back(p);
+    }
+    pts_.insert(pts_.end(), o.pts_.begin(), o.pts_.end());
+    rings_.insert(rings_.end(), o.rings_.begin(), o.rings_.end());
+    params_.insert(params_.end(), o.params_.begin(), o.params_.end());
+    texts_.insert(texts_.end(), o.texts_.begin(), o.texts_.end());
+    dashes_.insert(dashes_.end(), o.dashes_.begin(), o.dashes_.end());
+}
+
 std::uint32_t DisplayList::addDashPattern(std::vector<double> lengths) {
     dashes_.push_back(std::move(lengths));
     return index32(dashes_.size());

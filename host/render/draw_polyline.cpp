@@ -1,9 +1,7 @@
 // Light and old-style polylines: bulges as arcs, widths as filled bands, 3D polylines,
 // polygon meshes and polyface meshes as their edges.
 #include <cmath>
-#include <memory>
 
-#include "arxhost/db.h"
 #include "render/walker.h"
 
 namespace arxhost::render {
@@ -128,30 +126,10 @@ void drawLwPolyline(const Ent& e) {
 
 namespace {
 
-struct Closer {
-    void operator()(AcDbObject* o) const noexcept {
-        if (o) o->close();
-    }
-};
-
 // The vertices of a POLYLINE record, in order.
 std::vector<AcDbObjectId> vertexIds(AcDbObjectId id) {
-    std::vector<AcDbObjectId> ids;
-    AcDbEntity* ent = nullptr;
-    if (acdbOpenAcDbEntity(ent, id, AcDb::kForRead) != Acad::eOk) return ids;
-    std::unique_ptr<AcDbEntity, Closer> open(ent);
-    AcDbObjectIterator* it = nullptr;
-    if (auto* p = AcDb2dPolyline::cast(ent))
-        it = p->vertexIterator();
-    else if (auto* p3 = AcDb3dPolyline::cast(ent))
-        it = p3->vertexIterator();
-    else if (auto* pf = AcDbPolyFaceMesh::cast(ent))
-        it = pf->vertexIterator();
-    else if (auto* pm = AcDbPolygonMesh::cast(ent))
-        it = pm->vertexIterator();
-    std::unique_ptr<AcDbObjectIterator> owned(it);
-    for (; it && !it->done(); it->step()) ids.push_back(it->objectId());
-    return ids;
+    OwnedObjects owned(id);
+    return {owned.begin(), owned.end()};
 }
 
 void drawPolygonMesh(const Ent& e, const std::vector<V3>& pts) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "arxhost/dbents.h"
 #include "db/db_impl.h"
 #include "db/group_codes.h"
 
@@ -161,6 +162,17 @@ void Groups::read(AcDbObjectId id) {
         present_ |= std::uint64_t{1} << (x.code & 63);
         setValue(x, dxf::kindOf(code), t.value);
     }
+}
+
+OwnedObjects::OwnedObjects(AcDbObjectId owner) {
+    const db::ObjStub* s = owner.stub();
+    if (!s || !s->children || s->children->empty()) return;
+    first_ = s->children->data();
+    last_ = first_ + s->children->size();
+}
+
+void OwnedObjects::iterator::skip() {
+    while (at_ != end_ && ((*at_)->erased() || (*at_)->cls == AcDbSequenceEnd::desc())) ++at_;
 }
 
 double Groups::real(int code, double dflt) const {

@@ -1,7 +1,9 @@
 // An entity's DXF groups, as acdbEntGet lists them, in an array the drawing walk can index.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +59,48 @@ class Groups {
   private:
     std::vector<Group> items_;
     std::uint64_t present_ = 0;
+};
+
+// The objects another object owns, read from the database's tree without opening
+// anything (so walks may run side by side): a block's entities, a polyline's vertices, a
+// reference's attributes. Erased objects and sequence ends are left out, as the
+// database's iterators leave them out.
+class OwnedObjects {
+  public:
+    explicit OwnedObjects(AcDbObjectId owner);
+    class iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = AcDbObjectId;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = AcDbObjectId;
+        iterator() = default;
+        iterator(db::ObjStub* const* at, db::ObjStub* const* end) : at_(at), end_(end) { skip(); }
+        AcDbObjectId operator*() const { return AcDbObjectId(*at_); }
+        iterator& operator++() {
+            ++at_;
+            skip();
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator was = *this;
+            ++*this;
+            return was;
+        }
+        bool operator==(const iterator& o) const { return at_ == o.at_; }
+
+      private:
+        void skip();
+        db::ObjStub* const* at_ = nullptr;
+        db::ObjStub* const* end_ = nullptr;
+    };
+    iterator begin() const { return {first_, last_}; }
+    iterator end() const { return {last_, last_}; }
+
+  private:
+    db::ObjStub* const* first_ = nullptr;
+    db::ObjStub* const* last_ = nullptr;
 };
 
 }  // namespace arxhost::render

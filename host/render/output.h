@@ -1,6 +1,7 @@
 // The back ends: what they share (pixel geometry of primitives) and their entry points.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,8 +41,11 @@ bool clipSegment(Pt& a, Pt& b, double x0, double y0, double x1, double y1);
 std::vector<Pt> clipRing(const std::vector<Pt>& ring, double x0, double y0, double x1, double y1);
 
 // Each writes the display list through `view`; false with `error` set when it cannot.
+// The SVG writer formats on two threads from `twoThreadsFrom` primitives on (same bytes).
+inline constexpr std::size_t kSvgTwoThreadsFrom = 1u << 16;
 bool writeSvg(const DisplayList& list, const View& view, Background bg, const TextMetrics& metrics,
-              const std::string& path, std::string& error);
+              const std::string& path, std::string& error,
+              std::size_t twoThreadsFrom = kSvgTwoThreadsFrom);
 bool writePng(const DisplayList& list, const View& view, Background bg, const TextMetrics& metrics,
               const std::string& path, std::string& error);
 

@@ -1,9 +1,13 @@
 // SVG back end: one path per primitive, coordinates in pixels with two decimals.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "render/number_text.h"
 #include "render/output.h"
@@ -19,17 +23,12 @@ struct FileCloser {
     }
 };
 
-// The picture's text goes into a fixed buffer that is written out whenever the next
-// piece might not fit; numbers are formatted straight into it.
+// A piece of the picture's text, numbers formatted straight into it; it grows as needed
+// and is reused from one piece to the next.
 class SvgOut {
   public:
-    explicit SvgOut(std::FILE* f) : file_(f), buf_(new char[kSize]), p_(buf_.get()) {}
+    SvgOut() : buf_(new char[kStart]), p_(buf_.get()), end_(p_ + kStart) {}
     void raw(std::string_view s) {
-        if (s.size() > kSize / 2) {
-            flush();
-            ok_ = ok_ && std::fwrite(s.data(), 1, s.size(), file_) == s.size();
-            return;
-        }
         room(s.size());
         std::memcpy(p_, s.data(), s.size());
         p_ += s.size();
@@ -88,16 +87,13 @@ class SvgOut {
             }
         }
     }
-    // Writes what is buffered; false once any write failed.
-    bool flush() {
-        auto n = static_cast<std::size_t>(p_ - buf_.get());
-        ok_ = ok_ && std::fwrite(buf_.get(), 1, n, file_) == n;
-        p_ = buf_.get();
-        return ok_;
+    std::string_view text() const {
+        return {buf_.get(), static_cast<std::size_t>(p_ - buf_.get())};
     }
+    void clear() { p_ = buf_.get(); }
 
   private:
-    static constexpr std::size_t kSize = 1u << 20;
+    static constexpr std::size_t kStart = 1u << 20;
     void number(double v, int decimals) {
         static constexpr double kHalfUnit[] = {0.5, 0.05, 0.005, 0.0005, 0.00005};
         if (!std::isfinite(v) || std::abs(v) > 1e12) v = 0;
@@ -105,12 +101,19 @@ class SvgOut {
         p_ = writeFixed(p_, v, decimals, true);
     }
     void room(std::size_t n) {
-        if (static_cast<std::size_t>(buf_.get() + kSize - p_) < n) flush();
+        if (static_cast<std::size_t>(end_ - p_) >= n) return;
+        std::size_t used = static_cast<std::size_t>(p_ - buf_.get());
+        std::size_t cap = static_cast<std::size_t>(end_ - buf_.get());
+        while (cap - used < n) cap *= 2;
+        std::unique_ptr<char[]> grown(new char[cap]);
+        std::memcpy(grown.get(), buf_.get(), used);
+        buf_ = std::move(grown);
+        p_ = buf_.get() + used;
+        end_ = buf_.get() + cap;
     }
-    std::FILE* file_;
     std::unique_ptr<char[]> buf_;
     char* p_;
-    bool ok_ = true;
+    char* end_;
 };
 
 void ellipsePath(SvgOut& o, Pt c, Pt u, Pt v, double t0, double t1) {
@@ -255,31 +258,102 @@ void primitive(SvgOut& o, const DisplayList& list, const Primitive& p, const Vie
 
 }  // namespace
 
+namespace {
+
+// The primitives are formatted in pieces; with many of them two threads format alternate
+// pieces side by side and write them to the file in turn, so the file is the same as one
+// thread would write.
+class PieceWriter {
+  public:
+    PieceWriter(std::FILE* f, std::size_t pieces) : file_(f), pieces_(pieces) {}
+    // Formats every `step`-th piece from `first` on; false when the file could not be
+    // written (or the other thread failed).
+    template <class Format>
+    bool run(std::size_t first, std::size_t step, Format&& format) {
+        SvgOut o;
+        try {
+            for (std::size_t i = first; i < pieces_; i += step) {
+                o.clear();
+                format(o, i);
+                std::unique_lock lock(m_);
+                turn_.wait(lock, [&] { return next_ == i || failed_; });
+                if (failed_) return false;
+                std::string_view t = o.text();
+                if (std::fwrite(t.data(), 1, t.size(), file_) != t.size()) failed_ = true;
+                ++next_;
+                turn_.notify_all();
+                if (failed_) return false;
+            }
+        } catch (...) {
+            fail();
+            throw;
+        }
+        return true;
+    }
+    void fail() {
+        std::lock_guard lock(m_);
+        failed_ = true;
+        turn_.notify_all();
+    }
+
+  private:
+    std::FILE* file_;
+    std::size_t pieces_;
+    std::mutex m_;
+    std::condition_variable turn_;
+    std::size_t next_ = 0;
+    bool failed_ = false;
+};
+
+constexpr std::size_t kPiece = 8192;  // primitives per piece
+
+}  // namespace
+
 bool writeSvg(const DisplayList& list, const View& view, Background bg, const TextMetrics& metrics,
-              const std::string& path, std::string& error) {
+              const std::string& path, std::string& error, std::size_t twoThreadsFrom) {
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
     if (!f) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    SvgOut o(f.get());
     char head[512];
-    std::snprintf(head, sizeof head,
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
-                  "viewBox=\"0 0 %d %d\">\n"
-                  "<rect width=\"%d\" height=\"%d\" fill=\"#%06x\"/>\n"
-                  "<g fill=\"none\" stroke-width=\"1\" stroke-linecap=\"round\" "
-                  "stroke-linejoin=\"round\" font-family=\"%s, sans-serif\">\n",
-                  view.width, view.height, view.width, view.height, view.width, view.height,
-                  backgroundRgb(bg), kFontFamily);
-    o.raw(head);
-    for (const Primitive& p : list.primitives()) {
-        if (!mayShow(list, p, view)) continue;
-        primitive(o, list, p, view, bg, metrics);
+    int n = std::snprintf(head, sizeof head,
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
+                          "viewBox=\"0 0 %d %d\">\n"
+                          "<rect width=\"%d\" height=\"%d\" fill=\"#%06x\"/>\n"
+                          "<g fill=\"none\" stroke-width=\"1\" stroke-linecap=\"round\" "
+                          "stroke-linejoin=\"round\" font-family=\"%s, sans-serif\">\n",
+                          view.width, view.height, view.width, view.height, view.width, view.height,
+                          backgroundRgb(bg), kFontFamily);
+    bool ok =
+        std::fwrite(head, 1, static_cast<std::size_t>(n), f.get()) == static_cast<std::size_t>(n);
+    const auto& prims = list.primitives();
+    std::size_t pieces = (prims.size() + kPiece - 1) / kPiece;
+    PieceWriter writer(f.get(), pieces);
+    auto format = [&](SvgOut& o, std::size_t piece) {
+        std::size_t end = std::min(prims.size(), (piece + 1) * kPiece);
+        for (std::size_t i = piece * kPiece; i < end; ++i)
+            if (mayShow(list, prims[i], view)) primitive(o, list, prims[i], view, bg, metrics);
+    };
+    if (ok && prims.size() >= twoThreadsFrom && std::thread::hardware_concurrency() >= 2) {
+        bool second = true;
+        {
+            std::jthread worker([&] {
+                try {
+                    second = writer.run(1, 2, format);
+                } catch (...) {
+                    second = false;  // the formatting ran out of memory: the file is not whole
+                }
+            });
+            ok = writer.run(0, 2, format);
+        }
+        ok = ok && second;
+    } else if (ok) {
+        ok = writer.run(0, 1, format);
     }
-    o.raw("</g>\n</svg>\n");
-    bool ok = o.flush();
+    const char tail[] = "</g>\n</svg>\n";
+    ok = ok && std::fwrite(tail, 1, sizeof tail - 1, f.get()) == sizeof tail - 1;
     ok = std::fclose(f.release()) == 0 && ok;
     if (!ok) error = "cannot write " + path + ": " + std::strerror(errno);
     return ok;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 
 #include "arxhost/color_index.h"
@@ -225,7 +227,28 @@ void Walker::readBlocks() {
         if (it.get()->getRecord(rec) != Acad::eOk) continue;
         Opened<AcDbSymbolTableRecord> open(rec);
         blocks_[upperAscii(rec->name())] = rec->objectId();
+        BlockInfo info;
+        if (auto* block = AcDbBlockTableRecord::cast(rec)) {
+            info.origin = block->origin();
+            info.xref = block->xrefDatabase();
+            hasExternal_ = hasExternal_ || info.xref;
+        }
+        blockInfo_[rec->objectId().stub()] = info;
     }
+}
+
+void Walker::copyTables(const Walker& o) {
+    env_.textSize = o.env_.textSize;
+    env_.arrowSize = o.env_.arrowSize;
+    env_.dimTextSize = o.env_.dimTextSize;
+    env_.styles = o.env_.styles;
+    env_.dimStyles = o.env_.dimStyles;
+    layers_ = o.layers_;
+    blocks_ = o.blocks_;
+    blockInfo_ = o.blockInfo_;
+    hasExternal_ = o.hasExternal_;
+    linetypes_ = o.linetypes_;
+    ltscale_ = o.ltscale_;
 }
 
 void Walker::readHeader() {
@@ -244,10 +267,8 @@ AcDbObjectId Walker::blockNamed(std::string_view name) const {
 }
 
 AcGePoint3d Walker::blockOrigin(AcDbObjectId block) const {
-    AcDbBlockTableRecord* rec = nullptr;
-    if (acdbOpenObject(rec, block, AcDb::kForRead) != Acad::eOk) return {};
-    Opened<AcDbBlockTableRecord> open(rec);
-    return rec->origin();
+    auto it = blockInfo_.find(block.stub());
+    return it == blockInfo_.end() ? AcGePoint3d{} : it->second.origin;
 }
 
 bool Walker::budgetLeft() const {
@@ -263,15 +284,55 @@ const Walker::Layer& Walker::layerNamed(const std::string& upperName) const {
 
 Acad::ErrorStatus Walker::run() {
     if (!env_.db) return Acad::eNullObjectPointer;
-    // Most entities make one primitive of a few points.
-    auto objects = static_cast<std::size_t>(std::max(0L, env_.db->approxNumObjects()));
-    env_.out.reserve(objects, objects * 4);
     readTables();
     AcDbObjectId ms = env_.db->modelSpaceId();
     if (ms.isNull()) ms = blockNamed("*MODEL_SPACE");
     if (ms.isNull()) return Acad::eOk;  // nothing to draw
-    walkBlock(ms, Affine{}, Parent{}, 0);
+    OwnedObjects owned(ms);
+    std::vector<AcDbObjectId> ids(owned.begin(), owned.end());
+    bool halves = ids.size() >= opt_.parallelFrom && !hasExternal_ &&
+                  std::thread::hardware_concurrency() >= 2;
+    // Most entities make one primitive of a few points; the second half's list is added
+    // to the first one's room.
+    auto objects = static_cast<std::size_t>(std::max(0L, env_.db->approxNumObjects()));
+    env_.out.reserve(objects, objects * 4);
+    if (halves)
+        walkInHalves(ms, ids);
+    else
+        walkEntities(ms, ids, Affine{}, Parent{}, 0);
     return Acad::eOk;
+}
+
+void Walker::walkInHalves(AcDbObjectId ms, std::span<const AcDbObjectId> ids) {
+    std::size_t half = ids.size() / 2;
+    DisplayList second;
+    auto objects = static_cast<std::size_t>(std::max(0L, env_.db->approxNumObjects())) / 2;
+    second.reserve(objects, objects * 4);
+    WalkStats secondStats;
+    WalkOptions secondOpt = opt_;
+    secondOpt.maxPoints = opt_.maxPoints / 2;
+    opt_.maxPoints -= secondOpt.maxPoints;
+    std::exception_ptr failed;
+    {
+        // Each half has its own display list, text measurer and statistics; the tables
+        // are shared for reading, the database is only read.
+        std::jthread worker([&] {
+            try {
+                TextMetrics metrics;
+                Walker w(env_.db, second, metrics, secondOpt, secondStats);
+                w.copyTables(*this);
+                w.walkEntities(ms, ids.subspan(half), Affine{}, Parent{}, 0);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+        walkEntities(ms, ids.first(half), Affine{}, Parent{}, 0);
+    }
+    if (failed) std::rethrow_exception(failed);
+    env_.out.append(second);
+    stats_.entities += secondStats.entities;
+    for (const auto& [kind, n] : secondStats.skippedKinds) stats_.skippedKinds[kind] += n;
+    stats_.truncated = stats_.truncated || secondStats.truncated;
 }
 
 void Walker::readTables() {
@@ -292,6 +353,12 @@ void Walker::walkExternal(AcDbDatabase* xref, const Affine& m, const Parent& par
 }
 
 void Walker::walkBlock(AcDbObjectId block, const Affine& m, const Parent& parent, int depth) {
+    walkEntities(block, OwnedObjects(block), m, parent, depth);
+}
+
+template <class Ids>
+void Walker::walkEntities(AcDbObjectId block, const Ids& ids, const Affine& m, const Parent& parent,
+                          int depth) {
     // A block that (indirectly) holds a reference to itself is drawn once per chain.
     if (std::find(open_.begin(), open_.end(), block) != open_.end()) return;
     // Blocks nested deeper than any real drawing nests them would only exhaust the stack.
@@ -299,28 +366,17 @@ void Walker::walkBlock(AcDbObjectId block, const Affine& m, const Parent& parent
         ++stats_.skippedKinds["blocks nested too deep"];
         return;
     }
-    std::vector<AcDbObjectId> ids;
-    {
-        AcDbBlockTableRecord* rec = nullptr;
-        if (acdbOpenObject(rec, block, AcDb::kForRead) != Acad::eOk) return;
-        Opened<AcDbBlockTableRecord> open(rec);
-        // An external reference's entities live in the drawing it loaded.
-        if (AcDbDatabase* xref = rec->xrefDatabase()) {
-            open.reset();
-            open_.push_back(block);
-            walkExternal(xref, m, parent, depth);
-            open_.pop_back();
-            return;
-        }
-        AcDbBlockTableRecordIterator* raw = nullptr;
-        if (rec->newIterator(raw) != Acad::eOk || !raw) return;
-        std::unique_ptr<AcDbBlockTableRecordIterator> it(raw);
-        for (; !it->done(); it->step()) ids.push_back(it->objectId());
-    }
+    auto info = blockInfo_.find(block.stub());
+    if (info == blockInfo_.end()) return;  // not a block of this drawing, or erased
     open_.push_back(block);
-    for (AcDbObjectId id : ids) {
-        if (!budgetLeft()) break;
-        drawEntity(id, m, parent, depth);
+    if (info->second.xref) {
+        // An external reference's entities live in the drawing it loaded.
+        walkExternal(info->second.xref, m, parent, depth);
+    } else {
+        for (AcDbObjectId id : ids) {
+            if (!budgetLeft()) break;
+            drawEntity(id, m, parent, depth);
+        }
     }
     open_.pop_back();
 }
@@ -411,17 +467,9 @@ void Walker::drawInsert(const Ent& e) {
                           e.depth + 1);
             }
     }
-    // Attributes follow the reference and lie in the drawing's coordinates already.
-    AcDbBlockReference* ref = nullptr;
-    if (acdbOpenObject(ref, e.id, AcDb::kForRead) != Acad::eOk) return;
-    std::vector<AcDbObjectId> attrs;
-    {
-        Opened<AcDbBlockReference> open(ref);
-        std::unique_ptr<AcDbObjectIterator> it(ref->attributeIterator());
-        for (; it && !it->done(); it->step()) attrs.push_back(it->objectId());
-    }
-    // Attributes stand where the reference stands: its parent, not the reference itself.
-    for (AcDbObjectId a : attrs)
+    // Attributes follow the reference and lie in the drawing's coordinates already; they
+    // stand where the reference stands: its parent, not the reference itself.
+    for (AcDbObjectId a : OwnedObjects(e.id))
         drawEntity(a, e.m, Parent{e.color, e.layer, e.linetype, e.linetypeScale}, e.depth);
 }
 

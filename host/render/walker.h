@@ -144,7 +144,21 @@ class Walker {
         bool off = false, frozen = false;
         std::string linetype;  // upper case
     };
+    // What the walk needs of a block record, read once before the walk so that nothing is
+    // opened while it runs.
+    struct BlockInfo {
+        AcGePoint3d origin;
+        AcDbDatabase* xref = nullptr;  // the loaded drawing of an external reference
+    };
     void readTables();
+    // Copies another walker's tables (they are only read during a walk).
+    void copyTables(const Walker& o);
+    // Draws the given entities of a block (its own, or some of them).
+    template <class Ids>
+    void walkEntities(AcDbObjectId block, const Ids& ids, const Affine& m, const Parent& parent,
+                      int depth);
+    // The model space's entities in two halves, the second on a thread of its own.
+    void walkInHalves(AcDbObjectId ms, std::span<const AcDbObjectId> ids);
     void readLayers();
     void readBlocks();
     void readHeader();
@@ -175,8 +189,10 @@ class Walker {
     Env env_;
     WalkOptions opt_;  // a copy: callers pass temporaries
     WalkStats& stats_;
-    std::unordered_map<std::string, Layer> layers_;  // by upper-case name
-    std::unordered_map<std::string, AcDbObjectId> blocks_;
+    std::unordered_map<std::string, Layer> layers_;         // by upper-case name
+    std::unordered_map<std::string, AcDbObjectId> blocks_;  // by upper-case name
+    std::unordered_map<const void*, BlockInfo> blockInfo_;  // by the record's id (stub)
+    bool hasExternal_ = false;  // some block is a loaded external reference
     std::unordered_map<std::string, std::vector<double>> linetypes_;
     std::map<std::pair<std::string, double>, std::uint32_t> dashIds_;
     double ltscale_ = 1;

@@ -2,7 +2,10 @@
 // object coordinates, hatches, attributes, and damaged entities.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <set>
 #include <utility>
 #include <vector>
@@ -442,3 +445,67 @@ TEST(Walk, DeepNestingStopsBeforeTheStackDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two display lists draw the same when their primitives, points, texts and dash patterns
+// agree in order (dash pattern numbers may differ).
+void expectSameList(const DisplayList& a, const DisplayList& b, const std::string& label) {
+    ASSERT_EQ(a.primitives().size(), b.primitives().size()) << label;
+    for (std::size_t i = 0; i < a.primitives().size(); ++i) {
+        const Primitive& p = a.primitives()[i];
+        const Primitive& q = b.primitives()[i];
+        std::string where = label + " primitive " + std::to_string(i);
+        ASSERT_EQ(p.kind, q.kind) << where;
+        EXPECT_EQ(p.closed, q.closed) << where;
+        EXPECT_EQ(p.color, q.color) << where;
+        auto pp = a.points(p), qp = b.points(q);
+        ASSERT_EQ(pp.size(), qp.size()) << where;
+        for (std::size_t k = 0; k < pp.size(); ++k) {
+            EXPECT_EQ(pp[k].x, qp[k].x) << where;
+            EXPECT_EQ(pp[k].y, qp[k].y) << where;
+        }
+        auto pd = a.dashes(p), qd = b.dashes(q);
+        EXPECT_TRUE(std::equal(pd.begin(), pd.end(), qd.begin(), qd.end())) << where;
+        if (p.kind == PrimitiveKind::Polygon) {
+            auto pr = a.ringEnds(p), qr = b.ringEnds(q);
+            EXPECT_TRUE(std::equal(pr.begin(), pr.end(), qr.begin(), qr.end())) << where;
+        }
+        if (p.kind == PrimitiveKind::Ellipse) {
+            EXPECT_EQ(a.params(p), b.params(q)) << where;
+        }
+        if (p.kind == PrimitiveKind::Text) {
+            EXPECT_EQ(a.text(p).text, b.text(q).text) << where;
+            EXPECT_EQ(a.text(p).advance, b.text(q).advance) << where;
+            EXPECT_EQ(a.text(p).origin.x, b.text(q).origin.x) << where;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(Walk, ModelSpaceWalkedInTwoHalvesGivesTheSameList) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(rendertest::testDir() / "fixtures"))
+        if (e.path().extension() == ".dxf") files.push_back(e.path());
+    for (const char* s : {"ezdxf/examples_dxf/uncommon.dxf",
+                          "dxf-vuer/public/samples/floorplan.dxf", "libredwg/example_r12.dxf"})
+        if (fs::exists(fs::path(KSTV_SAMPLES_DIR) / s))
+            files.push_back(fs::path(KSTV_SAMPLES_DIR) / s);
+    for (const fs::path& f : files) {
+        auto db = rendertest::readDrawing(f);
+        ASSERT_TRUE(db) << f;
+        WalkOptions whole, halves;
+        whole.parallelFrom = SIZE_MAX;
+        halves.parallelFrom = 1;
+        DisplayList a, b;
+        WalkStats sa, sb;
+        ASSERT_EQ(walkModelSpace(db.get(), a, whole, &sa), Acad::eOk);
+        ASSERT_EQ(walkModelSpace(db.get(), b, halves, &sb), Acad::eOk);
+        EXPECT_GT(a.primitives().size(), 0u) << f;
+        expectSameList(a, b, f.filename().string());
+        EXPECT_EQ(sa.entities, sb.entities) << f;
+        EXPECT_EQ(sa.skippedKinds, sb.skippedKinds) << f;
+    }
+}

@@ -98,6 +98,8 @@ class DisplayList {
 
     // Room for that many primitives and points, so a big drawing is not copied as it grows.
     void reserve(std::size_t primitives, std::size_t points);
+    // Adds another list's primitives after this list's own, with their dash patterns.
+    void append(const DisplayList& other);
     void addPolyline(Rgb c, std::span<const Pt> pts, bool closed, std::uint32_t dash = 0);
     // Rings are consecutive runs of `pts`; `ringSizes` gives their lengths.
     void addPolygon(Rgb c, std::span<const Pt> pts, std::span<const std::uint32_t> ringSizes);
@@ -138,6 +140,9 @@ struct WalkStats {
 struct WalkOptions {
     // Upper bound on the points of the display list; the walk stops there.
     std::size_t maxPoints = 200'000'000;
+    // A model space of at least this many entities (and no external references) is walked
+    // in two halves side by side, each with half the point budget; the list is the same.
+    std::size_t parallelFrom = 20'000;
 };
 
 // Adds the visible entities of the model space to `out`.
