@@ -3,6 +3,11 @@
 // and help topics.
 #include <gmock/gmock.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
 #include "UI_open.h"
 #include "UI_util.h"
 #include "arxhost/aced.h"
@@ -167,6 +172,38 @@ TEST_F(UtilTest, HelpTopicIsOpenedFromTheModuleFolder) {
     EXPECT_THAT(recorded("help"), ElementsAre("help \"/bin/true\" " + Quoted(help + "/" + topic),
                                               HasSubstr("failed: no help topic")));
     EXPECT_THAT(recorded("message"), IsEmpty()) << "help shows no message of its own";
+}
+
+// The help file is a folder of pages: every topic the module and its dialogs open is
+// there, every link between pages leads to a page, and every page is linked.
+TEST(HelpFile, TopicsAndLinksArePages) {
+    const fs::path help = ResourcesDir() / "Kestrovale.chm";
+    const std::string reference = "kestrovale-documentation/command-reference/";
+    for (const std::string& topic :
+         {std::string("index.html"), reference + "open-results.html",
+          reference + "new-compare-job.html", reference + "visibility.html",
+          reference + "preferences.html", reference + "about-kestrovale.html",
+          std::string("kestrovale-documentation/support-2/top-ten-user-tips.html")})
+        EXPECT_TRUE(fs::is_regular_file(help / topic)) << topic;
+
+    const std::regex link("href=\"([^\"#:]+)[\"#]");
+    std::set<fs::path> pages, linked;
+    for (const auto& entry : fs::recursive_directory_iterator(help)) {
+        if (entry.path().extension() != ".html") continue;
+        pages.insert(fs::canonical(entry.path()));
+        std::stringstream text;
+        text << std::ifstream(entry.path()).rdbuf();
+        const std::string html = text.str();
+        for (std::sregex_iterator it(html.begin(), html.end(), link), end; it != end; ++it) {
+            const fs::path target = entry.path().parent_path() / (*it)[1].str();
+            ASSERT_TRUE(fs::exists(target)) << entry.path() << " links " << (*it)[1];
+            linked.insert(fs::canonical(target));
+        }
+    }
+    for (const fs::path& page : pages) {
+        if (page == fs::canonical(help / "index.html")) continue;
+        EXPECT_TRUE(linked.count(page)) << page << " is linked from no page";
+    }
 }
 
 }  // namespace
