@@ -50,7 +50,11 @@ bool HandleMap::insert(std::uint64_t h, ObjStub* s) {
     if (find(h)) return false;
     if (h < dense_.size() || (h <= 2 * size_ + kDenseMargin && h < kDenseLimit)) {
         if (h >= dense_.size()) {
-            std::size_t want = static_cast<std::size_t>(h) + 1;
+            // The array grows by doubling (within its limits), so handles put aside in the
+            // sparse table move in a logarithmic number of times, not at every new handle.
+            std::uint64_t cap = std::min<std::uint64_t>(2 * size_ + kDenseMargin, kDenseLimit);
+            std::size_t want = static_cast<std::size_t>(
+                std::max<std::uint64_t>(h + 1, std::min<std::uint64_t>(2 * dense_.size(), cap)));
             if (want > dense_.capacity()) dense_.reserve(std::max(want, dense_.capacity() * 2));
             dense_.resize(want, nullptr);
             // Handles that were put aside before the array reached them move in.
