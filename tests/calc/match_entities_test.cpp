@@ -12,6 +12,7 @@
 #include <string>
 
 #include "CL_job.h"
+#include "CL_main.h"
 #include "arxhost/db.h"
 
 namespace {
@@ -183,6 +184,29 @@ TEST_F(Matching, TheSixtyFirstDisplayNameIsAnInternalError) {
     EXPECT_EQ(line.name, "LINE");
     EXPECT_EQ(line.counts[kCountUnchanged], 1);
     EXPECT_EQ(line.counts[kCountChanged], 1);
+}
+
+TEST_F(Matching, AFailingComparisonIsReportedOnce) {
+    static int compared = 0;
+    compared = 0;
+    const MatchServices failing{[](AcDbEntity*, AcDbEntity*, int&) {
+                                    ++compared;
+                                    FailInternal(kUnitNew, 9401);
+                                    return 0;
+                                },
+                                CountStep, CancelAt};
+    oldDb_ = Read(kFixtures + "mixed-old.dxf");
+    newDb_ = Read(kFixtures + "mixed-new.dxf");
+    AcDbBlockTableRecord* oldSpace = nullptr;
+    AcDbBlockTableRecord* newSpace = nullptr;
+    ASSERT_EQ(acdbOpenObject(oldSpace, oldDb_->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    ASSERT_EQ(acdbOpenObject(newSpace, newDb_->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(MatchEntities(oldSpace, newSpace, lists_, failing), 0);
+    newSpace->close();
+    oldSpace->close();
+    EXPECT_EQ(compared, 1);
+    EXPECT_NE(CalcState().callMessage.find("Line   \t: 9401\n"), std::string::npos);
+    EXPECT_TRUE(lists_.nun.isEmpty());
 }
 
 TEST_F(Matching, ErasingAnEntityTwiceIsAnInternalError) {
