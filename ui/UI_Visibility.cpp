@@ -114,8 +114,8 @@ bool Release(resbuf* value, std::string_view unit, int location) {
 class DocumentLock {
   public:
     DocumentLock() : document_(acDocManager ? acDocManager->curDocument() : nullptr) {
-        locked_ = document_ && acDocManager->lockDocument(document_, AcAp::kWrite, nullptr,
-                                                          nullptr, true) == Acad::eOk;
+        locked_ = document_ && acDocManager->lockDocument(document_, AcAp::kWrite, nullptr, nullptr,
+                                                          true) == Acad::eOk;
     }
     ~DocumentLock() { unlock(kLocUnlock); }
     DocumentLock(const DocumentLock&) = delete;
@@ -182,8 +182,7 @@ bool ShowCategory(const std::string& block) {
     }
     OpenedObject<AcDbBlockTableRecord> modelSpace;
     AcDbDatabase* database = acdbHostApplicationServicesWorkingDatabase();
-    if (acdbOpenObject(modelSpace.slot(), database->modelSpaceId(), AcDb::kForWrite) !=
-        Acad::eOk) {
+    if (acdbOpenObject(modelSpace.slot(), database->modelSpaceId(), AcDb::kForWrite) != Acad::eOk) {
         ReportInternalError(kUnitUiVisibility, kLocShowModelSpace);
         return false;
     }
@@ -268,8 +267,8 @@ void ApplyCategoryVisibility(const std::string& block, bool wanted) {
         ReportInternalError(kUnitUiVisibility, kLocApplyShow);
 }
 
-bool GetSwatchColor(const std::string& variable, const std::string& setting,
-                    std::string_view unit, int& colorIndex) {
+bool GetSwatchColor(const std::string& variable, const std::string& setting, std::string_view unit,
+                    int& colorIndex) {
     resbuf* value = nullptr;
     const bool fetched = acedGetSym(variable.c_str(), &value) == RTNORM;
     int number = 0;
@@ -339,8 +338,7 @@ void VisibilityDialog::onDrawItem(const arxhost::DrawItem& item, arxhost::Canvas
     for (const VisibilityCategory& category : categories_) {
         if (category.swatch != item.id) continue;
         int colorIndex = 0;
-        if (!GetSwatchColor(category.colorVariable, category.colorSetting, colorUnit_,
-                            colorIndex))
+        if (!GetSwatchColor(category.colorVariable, category.colorSetting, colorUnit_, colorIndex))
             return;
         const std::uint32_t bgr = acedGetRGB(colorIndex);
         canvas.fillRect(item.rect, {static_cast<std::uint8_t>(bgr & 0xFF),

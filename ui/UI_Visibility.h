@@ -18,8 +18,8 @@ bool HideCategory(const std::string& block);
 void ApplyCategoryVisibility(const std::string& block, bool wanted);
 // The colour index of a swatch: the document's colour variable when it holds a
 // number as text, else the colour setting. Failures are reported for `unit`.
-bool GetSwatchColor(const std::string& variable, const std::string& setting,
-                    std::string_view unit, int& colorIndex);
+bool GetSwatchColor(const std::string& variable, const std::string& setting, std::string_view unit,
+                    int& colorIndex);
 
 // One category as a visibility dialog shows it.
 struct VisibilityCategory {

@@ -39,13 +39,12 @@ constexpr std::array<const char*, 12> kJobFiles = {
 };
 
 // Removed only together with the directory, once no drawing is left in it.
-constexpr std::array<const char*, 4> kReportFiles = {"KSTV_SUM.TXT", "KSTV_TBL.TXT",
-                                                     "KSTV_EXT.DAT", "README.TXT"};
+constexpr std::array<const char*, 4> kReportFiles = {"KSTV_SUM.TXT", "KSTV_TBL.TXT", "KSTV_EXT.DAT",
+                                                     "README.TXT"};
 
 bool EndsWithIgnoringCase(std::string_view name, std::string_view ending) {
-    return name.size() >= ending.size() &&
-           ::strncasecmp(name.data() + name.size() - ending.size(), ending.data(),
-                         ending.size()) == 0;
+    return name.size() >= ending.size() && ::strncasecmp(name.data() + name.size() - ending.size(),
+                                                         ending.data(), ending.size()) == 0;
 }
 
 // Leaves the job directory when the process stands in it (or in a folder whose path

@@ -71,8 +71,8 @@ class BasicComparison {
     bool locked_ = false;
 };
 
-bool BasicComparison::Overlay(const std::string& path, const char* block,
-                              const char* colorSetting, int colorLocation) {
+bool BasicComparison::Overlay(const std::string& path, const char* block, const char* colorSetting,
+                              int colorLocation) {
     ShowStatus("Reading");
     int color = 0;
     if (!ReadSettingInt(colorSetting, color)) return Fail(colorLocation);

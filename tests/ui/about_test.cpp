@@ -82,10 +82,9 @@ TEST_F(AboutTest, ShowsVersionDatePicturesAndOpensTheLinksAsTheyRead) {
     script("dialog 106\n  click 1147\n  click 1148\n  help\n  ok\nend");
     CommandAbout();
     const std::vector<std::string> shown = record();
-    for (const char* line :
-         {"dialog 106 \"About Kestrovale 2015\" shown", "  picture image 124",
-          "  picture image 137", "  static 1053 \"7.10\"", "  static 1054 \"05/01/14\"",
-          "dialog 106 ended OK"})
+    for (const char* line : {"dialog 106 \"About Kestrovale 2015\" shown", "  picture image 124",
+                             "  picture image 137", "  static 1053 \"7.10\"",
+                             "  static 1054 \"05/01/14\"", "dialog 106 ended OK"})
         EXPECT_THAT(shown, Contains(line));
     EXPECT_THAT(recorded("browser"),
                 ElementsAre("browser \"/bin/true\" \"mailto:support@kestrovale.org\"",

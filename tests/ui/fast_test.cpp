@@ -139,7 +139,8 @@ TEST_F(FastTest, CancelWhileTheOldDrawingIsReadClosesTheDocument) {
     EXPECT_EQ(documents(), before);
     EXPECT_THAT(recorded("message"), Contains(InfoBoxLine("Command canceled.")));
     EXPECT_THAT(record(), Contains("dialog 145 destroyed"));
-    EXPECT_THAT(recorded("  static 1152"), ::testing::Not(Contains("  static 1152 \"New File\\nReading\"")));
+    EXPECT_THAT(recorded("  static 1152"),
+                ::testing::Not(Contains("  static 1152 \"New File\\nReading\"")));
     EXPECT_EQ(eval("(getvar \"XLOADCTL\")"), "1");
 }
 

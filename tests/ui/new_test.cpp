@@ -78,7 +78,7 @@ TEST_F(NewJobTest, BrowseCopyOldNameAndTheReadabilityMessages) {
     EXPECT_EQ(compare(R"(  click 1003
   click 1005
   set 1001 )" + Quoted(missing) +
-                      R"(
+                          R"(
   ok
   click 1004
   ok)",
@@ -120,8 +120,7 @@ TEST_F(NewJobTest, DrawingOpenInTheHostCannotBeOpened) {
 
 TEST_F(NewJobTest, CancelKeepsTheSettingsWhateverWasTyped) {
     storeChoice(oldPath, newPath, 1);
-    EXPECT_EQ(compare("  set 1000 \"/elsewhere.dxf\"\n  click 1005\n  radio 1161\n  cancel"),
-              "-1");
+    EXPECT_EQ(compare("  set 1000 \"/elsewhere.dxf\"\n  click 1005\n  radio 1161\n  cancel"), "-1");
     EXPECT_EQ(text("LastOldFile"), oldPath);
     EXPECT_EQ(text("LastNewFile"), newPath);
     EXPECT_EQ(readInt("CompType"), 1);

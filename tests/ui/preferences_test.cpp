@@ -49,7 +49,8 @@ TEST_F(PreferencesTest, EveryValueIsWrittenBackAfterOk) {
     const std::string other = (dir / "other.txt").string();
     std::ofstream(other) << "$ORTHOMODE\n";
     run(R"(  set 1002 "0.25"
-  set 1054 ")" + other + R"("
+  set 1054 ")" +
+            other + R"("
   check 1121
   uncheck 1089
   set 1051 "/some/folder"
@@ -71,10 +72,9 @@ TEST_F(PreferencesTest, EveryValueIsWrittenBackAfterOk) {
     // Not tested for "near the new drawing", but saved, with its slash.
     EXPECT_EQ(text("OutputLocationDir"), "/some/folder/");
     const std::pair<const char*, int> expected[] = {
-        {"OutputLocationType", 1}, {"AutoDelFile", 2},   {"WarnManyDwgs", 0},
-        {"CompareXdata", 0},       {"ReportUnchanged", 1}, {"ViewDelColor", 11},
-        {"ViewChoColor", 12},      {"ViewUnoColor", 13}, {"ViewAddColor", 14},
-        {"ViewChnColor", 15},      {"ViewUnnColor", 16}};
+        {"OutputLocationType", 1}, {"AutoDelFile", 2},   {"WarnManyDwgs", 0},  {"CompareXdata", 0},
+        {"ReportUnchanged", 1},    {"ViewDelColor", 11}, {"ViewChoColor", 12}, {"ViewUnoColor", 13},
+        {"ViewAddColor", 14},      {"ViewChnColor", 15}, {"ViewUnnColor", 16}};
     for (const auto& [name, value] : expected) EXPECT_EQ(readInt(name), value) << name;
 }
 
@@ -87,10 +87,10 @@ TEST_F(PreferencesTest, OpensWithTheStoredValuesAndCancelWritesNothing) {
     run("  set 1002 \"7\"\n  radio 1046\n  cancel");
 
     const std::vector<std::string> shown = record();
-    for (const char* line : {"  edit 1002 \"0.001\"", "  edit 1051 \"/jobs/\"",
-                             "  radio 1049 \"&Elsewhere\" checked",
-                             "  radio 1092 \"Never &delete automatically\" checked",
-                             "  paint 1125 fill 0 0 27 12 #0000ff"})
+    for (const char* line :
+         {"  edit 1002 \"0.001\"", "  edit 1051 \"/jobs/\"", "  radio 1049 \"&Elsewhere\" checked",
+          "  radio 1092 \"Never &delete automatically\" checked",
+          "  paint 1125 fill 0 0 27 12 #0000ff"})
         EXPECT_THAT(shown, Contains(line));
     EXPECT_EQ(readInt("OutputLocationType"), 3);
     EXPECT_EQ(text("LastPrecision"), "0,001");
@@ -168,9 +168,9 @@ TEST_F(PreferencesTest, TypingAFolderOrBrowsingForOneChoosesElsewhere) {
 
     writeInt("OutputLocationType", 0);
     run("  click 1050\n  ok", "folder " + Quoted(folder) + "\n");
-    EXPECT_THAT(recorded("folder chooser"),
-                ElementsAre("folder chooser \"Select directory for output files\" -> " +
-                            Quoted(folder)));
+    EXPECT_THAT(
+        recorded("folder chooser"),
+        ElementsAre("folder chooser \"Select directory for output files\" -> " + Quoted(folder)));
     EXPECT_EQ(readInt("OutputLocationType"), 3);
     EXPECT_EQ(text("OutputLocationDir"), folder + "/");
 
@@ -204,8 +204,7 @@ TEST_F(PreferencesTest, VariableFileIsBrowsedForAndEdited) {
 TEST_F(PreferencesTest, ColourPickKeepsWhatWasTypedAndCancelKeepsTheColour) {
     writeInt("ViewChoColor", 6);
     // The precision typed before the pick survives the members being pushed back.
-    run("  set 1002 \"0.5\"\n  click 1123\n  click 1124\n  ok",
-        "color 1\ncolor cancel\n");
+    run("  set 1002 \"0.5\"\n  click 1123\n  click 1124\n  ok", "color 1\ncolor cancel\n");
     EXPECT_EQ(readInt("ViewChoColor"), 1);
     EXPECT_EQ(readInt("ViewUnoColor"), 252);
     EXPECT_DOUBLE_EQ(precision(), 0.5);

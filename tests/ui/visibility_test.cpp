@@ -3,9 +3,9 @@
 // Apply, Cancel, the swatches, the remembered placement and the status window.
 #include <gmock/gmock.h>
 
+#include "UI_Visibility.h"
 #include "UI_commands.h"
 #include "UI_util.h"
-#include "UI_Visibility.h"
 #include "arxhost/aced.h"
 #include "arxhost/db.h"
 #include "arxhost/docman.h"
@@ -57,9 +57,7 @@ class VisibilityTest : public UiTest {
         record->close();
         return ids.length();
     }
-    static bool unlocked() {
-        return acDocManager->curDocument()->myLockMode() == AcAp::kNone;
-    }
+    static bool unlocked() { return acDocManager->curDocument()->myLockMode() == AcAp::kNone; }
 };
 
 TEST_F(VisibilityTest, DrawingWithoutColoursGetsTheMessageAndNoDialog) {
@@ -151,8 +149,7 @@ TEST_F(VisibilityTest, CancelInTheStatusWindowStopsBetweenCategories) {
         "modeless 145 after 1\n  click 2\nend");
     EXPECT_EQ(references("KSTV_NAD"), 0);
     EXPECT_EQ(references("KSTV_NCH"), 1);
-    EXPECT_THAT(recorded("message"),
-                ElementsAre(StartsWith("message \"Kestrovale\" owner ")));
+    EXPECT_THAT(recorded("message"), ElementsAre(StartsWith("message \"Kestrovale\" owner ")));
     EXPECT_THAT(recorded("message")[0], testing::EndsWith(": \"Command canceled\""));
 }
 
