@@ -141,6 +141,14 @@ TEST_F(NewJobTest, PathLongerThanAFieldKeepsTheDialogOpen) {
                             "\"Enter no more than 260 characters.\""));
 }
 
+TEST_F(NewJobTest, HelpOpensTheComparePage) {
+    storeChoice(oldPath, newPath, 0);
+    EXPECT_EQ(compare("  help\n  click 1043\n  cancel"), "-1");
+    EXPECT_THAT(recorded("help"), ElementsAre(::testing::EndsWith("new-compare-job.html\""),
+                                              ::testing::EndsWith("new-compare-job.html\"")));
+    EXPECT_THAT(recorded("help"), Not(Contains(::testing::HasSubstr("failed"))));
+}
+
 TEST_F(NewJobTest, SingleDocumentModeShowsNoDialog) {
     storeChoice(oldPath, newPath, 0);
     eval("(setvar \"SDI\" 1)");
