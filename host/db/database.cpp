@@ -24,6 +24,7 @@ AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool)
     std::string now = julianNow();
     for (const char* v : {"$TDCREATE", "$TDUCREATE", "$TDUPDATE", "$TDUUPDATE"})
         impl_->setHeader(v, 40, now);
+    impl_->markUnchanged();
 }
 
 AcDbDatabase::~AcDbDatabase() = default;
@@ -40,6 +41,7 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const char* fileName, int shareMode,
     // In memory every drawing has the form of the version this host saves.
     fresh->setHeader("$ACADVER", 1, "AC1027");
     fresh->setHeader("$HANDSEED", 5, formatHandle(fresh->nextHandle));
+    fresh->markUnchanged();
     impl_ = std::move(fresh);
     return Acad::eOk;
 }
@@ -53,7 +55,10 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const char* fileName, bool bakAndRename, 
     if (!fileName || !*fileName || security) return Acad::eInvalidInput;
     impl_->setHeader("$HANDSEED", 5, formatHandle(impl_->nextHandle));
     Acad::ErrorStatus es = arxhost::dxf::saveDxf(*impl_, fileName, bakAndRename);
-    if (es == Acad::eOk) impl_->fileName = fileName;
+    if (es == Acad::eOk) {
+        impl_->fileName = fileName;
+        impl_->markUnchanged();
+    }
     return es;
 }
 

@@ -47,6 +47,7 @@ ObjStub* DbImpl::newStub(const AcRxClass* cls, ObjStub* owner, std::uint64_t han
 }
 
 void DbImpl::setPacked(ObjStub* s, std::string_view bytes) {
+    ++changes;
     s->tagRef = arena.store(bytes);
     s->tagSize = static_cast<std::uint32_t>(bytes.size());
 }
@@ -78,6 +79,7 @@ std::size_t DbImpl::headerValue(std::string_view name) const {
 }
 
 void DbImpl::setHeader(std::string_view name, int code, std::string value) {
+    ++changes;
     std::string key = upperCase(name);
     auto it = headerIndex.find(key);
     if (it != headerIndex.end()) {
@@ -99,6 +101,7 @@ void DbImpl::setHeader(std::string_view name, int code, std::string value) {
 }
 
 void DbImpl::setHeaderValues(std::string_view name, std::vector<Tag> values) {
+    ++changes;
     std::string key = upperCase(name);
     auto it = headerIndex.find(key);
     if (it == headerIndex.end()) {

@@ -35,6 +35,13 @@ public:
     StubPool stubs;
     HandleMap handles;
     std::uint64_t nextHandle = 1;
+    // Every write of an object's groups, a header value or an erase counts a change; the
+    // drawing is unchanged while the count is what it was when last read, saved or
+    // declared unchanged.
+    std::uint64_t changes = 0;
+    std::uint64_t unchangedAt = 0;
+    bool changed() const { return changes != unchangedAt; }
+    void markUnchanged() { unchangedAt = changes; }
 
     std::vector<Tag> header;                 // 9 $NAME groups followed by their values
     std::map<std::string, std::size_t> headerIndex;  // $NAME (upper case) -> index in header

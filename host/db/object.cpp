@@ -147,6 +147,7 @@ Acad::ErrorStatus AcDbObject::erase(bool erasing) {
     if (!stub_) return Acad::eNotInDatabase;
     if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
     if (erasing == stub_->erased()) return erasing ? Acad::eWasErased : Acad::eOk;
+    ++stub_->db->impl().changes;
     if (erasing)
         stub_->flags |= ObjStub::kErased;
     else

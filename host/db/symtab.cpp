@@ -384,6 +384,26 @@ Acad::ErrorStatus AcDbViewTableRecord::setViewTwist(double radians) {
     return setReal(50, radians * kViewDegrees, kView);
 }
 Acad::ErrorStatus AcDbViewTableRecord::setViewMode(int mode) { return setInt(71, mode, kView); }
+namespace {
+Acad::ErrorStatus setModeBit(AcDbViewTableRecord& v, int bit, bool on) {
+    return v.setViewMode(on ? v.viewMode() | bit : v.viewMode() & ~bit);
+}
+}  // namespace
+bool AcDbViewTableRecord::perspectiveEnabled() const { return viewMode() & 1; }
+bool AcDbViewTableRecord::frontClipEnabled() const { return viewMode() & 2; }
+bool AcDbViewTableRecord::backClipEnabled() const { return viewMode() & 4; }
+bool AcDbViewTableRecord::frontClipAtEye() const { return !(viewMode() & 16); }
+Acad::ErrorStatus AcDbViewTableRecord::setPerspectiveEnabled(bool on) { return setModeBit(*this, 1, on); }
+Acad::ErrorStatus AcDbViewTableRecord::setFrontClipEnabled(bool on) { return setModeBit(*this, 2, on); }
+Acad::ErrorStatus AcDbViewTableRecord::setBackClipEnabled(bool on) { return setModeBit(*this, 4, on); }
+Acad::ErrorStatus AcDbViewTableRecord::setFrontClipAtEye(bool atEye) {
+    return setModeBit(*this, 16, !atEye);
+}
+bool AcDbViewTableRecord::isPaperspaceView() const { return getInt(70, 0) & 1; }
+Acad::ErrorStatus AcDbViewTableRecord::setIsPaperspaceView(bool on) {
+    int f = getInt(70, 0);
+    return setInt(70, on ? f | 1 : f & ~1, kView);
+}
 
 // --- dictionaries --------------------------------------------------------------------------
 

@@ -100,7 +100,7 @@ void cmdPngOut() { renderAsked("PNGOUT", ".png"); }
 void cmdClose() {
     DocumentImpl* doc = session().docs->current();
     if (!doc) return;
-    if (doc->modified) {
+    if (doc->modified()) {
         auto answer = session().ask("Save changes to " + doc->fileName() + "? [Yes/No] <Yes>: ");
         if (!answer) return;
         std::string a = upperAscii(*answer);
@@ -168,36 +168,14 @@ struct Box {
     }
 };
 
-// The extents of model space from the points of its entities (circles and arcs with their
-// radius), in world coordinates; the header's extents when that gives nothing.
+// The extents of model space as its picture shows it: blocks, external references and
+// texts whole, in world coordinates; the header's extents when that gives nothing.
 Box drawingExtents(AcDbDatabase& db) {
     Box box;
-    AcDbBlockTableRecord* space = nullptr;
-    if (acdbOpenObject(space, db.modelSpaceId(), AcDb::kForRead) == Acad::eOk) {
-        AcDbBlockTableRecordIterator* it = nullptr;
-        if (space->newIterator(it) == Acad::eOk) {
-            for (; !it->done(); it->step()) {
-                ads_name en;
-                if (acdbGetAdsName(en, it->objectId()) != Acad::eOk) continue;
-                RbPtr groups(acdbEntGet(en));
-                double radius = 0;
-                for (const resbuf* g = groups.get(); g; g = g->rbnext)
-                    if (g->restype == 40) radius = g->resval.rreal;
-                bool round = false;
-                for (const resbuf* g = groups.get(); g; g = g->rbnext)
-                    if (g->restype == 0 && g->resval.rstring)
-                        round = std::string(g->resval.rstring) == "CIRCLE" ||
-                                std::string(g->resval.rstring) == "ARC";
-                for (const resbuf* g = groups.get(); g; g = g->rbnext) {
-                    if (g->restype < 10 || g->restype > 18) continue;
-                    double r = round && g->restype == 10 ? radius : 0;
-                    box.add(g->resval.rpoint[0] - r, g->resval.rpoint[1] - r);
-                    box.add(g->resval.rpoint[0] + r, g->resval.rpoint[1] + r);
-                }
-            }
-            delete it;
-        }
-        space->close();
+    render::DisplayList list;
+    if (render::walkModelSpace(&db, list, {}) == Acad::eOk) {
+        render::Extents e = list.extents();
+        if (!e.empty()) box.add(e.minX, e.minY), box.add(e.maxX, e.maxY);
     }
     if (box.empty()) {
         AcGePoint3d lo = db.headerPoint("$EXTMIN"), hi = db.headerPoint("$EXTMAX");
@@ -266,7 +244,7 @@ bool saveDocument(SessionImpl& s, DocumentImpl& doc, const std::string& given) {
         s.fail("Cannot save " + doc.fileName() + ": " + doc.db().lastErrorMessage());
         return false;
     }
-    doc.modified = false;
+    doc.setModified(false);
     doc.followFile();
     return true;
 }

@@ -101,13 +101,13 @@ HostStatus DocLispHost::entGet(const ads_name entity, const resbuf* applications
 
 HostStatus DocLispHost::entMake(const resbuf* groups) {
     if (!groups || !makeEntity(doc_.db(), groups)) return HostStatus::Failed;
-    doc_.modified = true;
+    doc_.setModified(true);
     return HostStatus::Ok;
 }
 
 HostStatus DocLispHost::entMod(const resbuf* groups) {
     if (!groups || !modifyEntity(doc_.db(), groups)) return HostStatus::Failed;
-    doc_.modified = true;
+    doc_.setModified(true);
     return HostStatus::Ok;
 }
 
@@ -121,7 +121,7 @@ HostStatus DocLispHost::entDel(const ads_name entity) {
     Acad::ErrorStatus es = obj->erase(!obj->isErased());
     obj->close();
     if (es != Acad::eOk) return HostStatus::Failed;
-    doc_.modified = true;
+    doc_.setModified(true);
     return HostStatus::Ok;
 }
 

@@ -5,6 +5,7 @@
 
 #include "arxhost/aced.h"
 #include "arxhost/dialogs.h"
+#include "db/db_impl.h"
 #include "runtime/command_line.h"
 #include "runtime/modules.h"
 #include "runtime/session_impl.h"
@@ -24,10 +25,10 @@ const char* AcApDocument::docTitle() const {
 }
 AcAp::DocLockMode AcApDocument::myLockMode() const { return impl_->lockMode; }
 bool AcApDocument::isReadOnly() const { return false; }
-void AcApDocument::pushDbmod() { impl_->dbmodStack.push_back(impl_->modified); }
+void AcApDocument::pushDbmod() { impl_->dbmodStack.push_back(impl_->modified()); }
 Acad::ErrorStatus AcApDocument::popDbmod() {
     if (impl_->dbmodStack.empty()) return Acad::eNotApplicable;
-    impl_->modified = impl_->dbmodStack.back();
+    impl_->setModified(impl_->dbmodStack.back());
     impl_->dbmodStack.pop_back();
     return Acad::eOk;
 }
@@ -71,6 +72,13 @@ DocumentImpl::DocumentImpl(SessionImpl& session, std::unique_ptr<AcDbDatabase> d
 }
 
 DocumentImpl::~DocumentImpl() = default;
+
+bool DocumentImpl::modified() const { return markedModified_ || db_->impl().changed(); }
+
+void DocumentImpl::setModified(bool changed) {
+    markedModified_ = changed;
+    if (!changed) db_->impl().markUnchanged();
+}
 
 std::string DocumentImpl::fileName() const { return titled() ? db_->filename() : untitled_; }
 
@@ -249,8 +257,8 @@ Acad::ErrorStatus DocManagerImpl::lockDocument(AcApDocument* doc, AcAp::DocLockM
     // from inside a command of a different one would let two contexts write at once.
     if (session_.inDocumentCommand() && d != current_ && d->lockCount > 0)
         return Acad::eLockViolation;
+    // What is written under the lock marks the drawing changed, not the lock itself.
     ++d->lockCount;
-    if (mode & (AcAp::kWrite | AcAp::kXWrite | AcAp::kAutoWrite)) d->modified = true;
     d->lockMode = mode;
     return Acad::eOk;
 }

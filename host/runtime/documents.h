@@ -42,7 +42,10 @@ class DocumentImpl {
     void followFile();
     FileLock& fileLock() { return lock_; }
 
-    bool modified = false;
+    // The modified state (DBMOD): the drawing changed since it was read, saved or declared
+    // unchanged, or it was declared changed.
+    bool modified() const;
+    void setModified(bool changed);
     int busy = 0;          // evaluations and commands running in it
     bool closing = false;  // closed while busy
     std::vector<bool> dbmodStack;
@@ -58,6 +61,7 @@ class DocumentImpl {
     AcApDocument facade_;
     std::unique_ptr<AcDbDatabase> db_;
     std::string untitled_;
+    bool markedModified_ = false;
     FileLock lock_;
     LispFunctionRegistry functions_;
     std::map<std::string, const void*> owners_;  // upper-case name -> module

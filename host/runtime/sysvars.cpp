@@ -66,7 +66,7 @@ RbPtr dwgPrefix(DocumentImpl& d) {
     return text(s);
 }
 RbPtr dwgTitled(DocumentImpl& d) { return shortValue(d.titled() ? 1 : 0); }
-RbPtr dbMod(DocumentImpl& d) { return shortValue(d.modified ? 1 : 0); }
+RbPtr dbMod(DocumentImpl& d) { return shortValue(d.modified() ? 1 : 0); }
 RbPtr viewDir(DocumentImpl& d) {
     const AcGeVector3d& v = d.view.direction;
     return point(worldToUser(d.db(), {v.x, v.y, v.z}, true));
@@ -294,7 +294,7 @@ int SysVars::set(std::string_view name, DocumentImpl* doc, const resbuf& value) 
     int count = kind == Kind::Point2 ? 2 : kind == Kind::Point3 ? 3 : 1;
     for (int i = 0; i < count; ++i)
         if (doc->db().setHeaderText(info->name, headerText(*v, i), i) != Acad::eOk) return RTREJ;
-    doc->modified = true;
+    doc->setModified(true);
     return RTNORM;
 }
 

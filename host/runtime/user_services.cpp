@@ -291,7 +291,8 @@ int acedTrans(const ads_point point, const resbuf* from, const resbuf* to, int d
 Acad::ErrorStatus acedSetCurrentView(AcDbViewTableRecord* view, AcDbViewport* pVp) {
     arxhost::DocumentImpl* doc = currentDocument();
     if (!doc) return Acad::eNoDatabase;
-    if (!view || pVp) return Acad::eInvalidInput;
+    // Only model space has views here: no viewport, no paper-space view.
+    if (!view || pVp || view->isPaperspaceView()) return Acad::eInvalidInput;
     const arxhost::db::TagBuffer& t = static_cast<const AcDbObject*>(view)->tags();
     auto real = [&](int code, double dflt) {
         int i = t.find(code);

@@ -2,23 +2,14 @@
 // (db/xref.h); here the database is chosen and refusals are told.
 #include "arxhost/aced.h"
 #include "arxhost/db.h"
+#include "arxhost/docman.h"
 #include "arxhost/xref.h"
 #include "db/xref.h"
-#include "runtime/documents.h"
-#include "runtime/session_impl.h"
 
 namespace {
 
 AcDbDatabase* chosenDatabase(AcDbDatabase* given) {
     return given ? given : acdbHostApplicationServicesWorkingDatabase();
-}
-
-// A document whose drawing changed counts as changed.
-void markChanged(AcDbDatabase* db) {
-    arxhost::SessionImpl* s = arxhost::currentSession();
-    if (!s || !s->docs) return;
-    for (const auto& d : s->docs->all())
-        if (&d->db() == db) d->modified = true;
 }
 
 void tell(bool quiet, const std::string& what) {
@@ -46,7 +37,6 @@ Acad::ErrorStatus acedXrefOverlay(const char* path, const char* blockName, AcDbO
         tell(quiet, "Cannot overlay " + std::string(path) + ": " + why);
         return es;
     }
-    markChanged(db);
     if (blockId) *blockId = block;
     if (refId) *refId = ref;
     return Acad::eOk;
@@ -63,6 +53,5 @@ Acad::ErrorStatus acedXrefBind(const char* blockName, bool insertBind, bool quie
         tell(quiet, "Cannot bind " + std::string(blockName) + ": " + why);
         return es;
     }
-    markChanged(db);
     return Acad::eOk;
 }

@@ -117,13 +117,25 @@ TEST_F(DocumentsTest, LocksNestAndTheModifiedStateCanBeKept) {
     EXPECT_EQ(doc->myLockMode(), AcAp::kWrite);
     EXPECT_EQ(docs->unlockDocument(doc), Acad::eOk);
     EXPECT_EQ(doc->myLockMode(), AcAp::kNone);
-    EXPECT_EQ(eval("(getvar \"DBMOD\")"), "1");  // written under a write lock
+    // A lock alone changes nothing; what is written under it does.
+    EXPECT_EQ(eval("(getvar \"DBMOD\")"), "0");
+    docs->lockDocument(doc, AcAp::kWrite);
+    AcDbBlockTableRecord* space = nullptr;
+    ASSERT_EQ(acdbOpenObject(space, doc->database()->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+    auto* line = new AcDbLine({0, 0, 0}, {1, 1, 0});
+    ASSERT_EQ(space->appendAcDbEntity(line), Acad::eOk);
+    line->close();
+    space->close();
+    docs->unlockDocument(doc);
+    EXPECT_EQ(eval("(getvar \"DBMOD\")"), "1");
 
     ASSERT_TRUE(session->runLine("SAVEAS \"" + (dir / "m.dxf").string() + "\""));
     EXPECT_EQ(eval("(getvar \"DBMOD\")"), "0");
     doc->pushDbmod();
     docs->lockDocument(doc, AcAp::kWrite);
+    ASSERT_TRUE(session->runLine("(setvar \"LTSCALE\" 2.0)"));
     docs->unlockDocument(doc);
+    EXPECT_EQ(eval("(getvar \"DBMOD\")"), "1");
     EXPECT_EQ(doc->popDbmod(), Acad::eOk);
     EXPECT_EQ(eval("(getvar \"DBMOD\")"), "0");
     EXPECT_EQ(doc->popDbmod(), Acad::eNotApplicable);

@@ -73,5 +73,6 @@ void acedUpdateDisplay();
 int acedTrans(const ads_point point, const resbuf* from, const resbuf* to, int disp,
               ads_point result);
 // Makes the view the current document's current view, kept in the active viewport record
-// so that it is saved with the drawing. pVp must be null (model space).
+// so that it is saved with the drawing. pVp must be null and the view no paper-space view
+// (model space only): eInvalidInput otherwise.
 Acad::ErrorStatus acedSetCurrentView(AcDbViewTableRecord* view, AcDbViewport* pVp);

@@ -173,6 +173,19 @@ public:
     Acad::ErrorStatus setBackClipDistance(double d);
     Acad::ErrorStatus setViewTwist(double radians);
     Acad::ErrorStatus setViewMode(int mode);
+    // The view mode's bits one by one: perspective (1), front clipping (2), back
+    // clipping (4), front clipping at the eye (16 clear).
+    bool perspectiveEnabled() const;
+    bool frontClipEnabled() const;
+    bool backClipEnabled() const;
+    bool frontClipAtEye() const;
+    Acad::ErrorStatus setPerspectiveEnabled(bool on);
+    Acad::ErrorStatus setFrontClipEnabled(bool on);
+    Acad::ErrorStatus setBackClipEnabled(bool on);
+    Acad::ErrorStatus setFrontClipAtEye(bool atEye);
+    // A paper-space view (group 70, bit 1).
+    bool isPaperspaceView() const;
+    Acad::ErrorStatus setIsPaperspaceView(bool on);
 };
 class AcDbUCSTableRecord : public AcDbSymbolTableRecord {
 public:
