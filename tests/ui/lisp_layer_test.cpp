@@ -2,7 +2,9 @@
 // user command for each of them, and the legend of the marked-up drawings.
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "arxhost/db.h"
 #include "arxhost/docman.h"
@@ -34,8 +36,7 @@ class LispLayerTest : public UiTest {
         eval("(defun KSTV_UI_VRS () \"7.10\")");
         for (const char* command : {"KSTV_UI_OPENNEW", "KSTV_UI_OPENOPEN", "KSTV_UI_FAST",
                                     "KSTV_UI_VIS", "KSTV_UI_RSM", "KSTV_UI_RTD", "KSTV_UI_PRF",
-                                    "KSTV_UI_HLP", "KSTV_UI_TIP", "KSTV_UI_UPDATES",
-                                    "KSTV_UI_ABT"})
+                                    "KSTV_UI_HLP", "KSTV_UI_TIP", "KSTV_UI_UPDATES", "KSTV_UI_ABT"})
             eval(std::string("(defun C:") + command + " () (kstv_note \"" + command + "\"))");
     }
     // The entities of the legend's layer, as group lists.
@@ -60,12 +61,24 @@ class LispLayerTest : public UiTest {
             bool onLayer = false;
             for (const resbuf* g = groups; g; g = g->rbnext) {
                 switch (g->restype) {
-                    case 0: e.type = g->resval.rstring; break;
-                    case 8: onLayer = std::string(g->resval.rstring) == "KSTV_LEGEND"; break;
-                    case 62: e.color = g->resval.rint; break;
-                    case 10: e.x = g->resval.rpoint[0], e.y = g->resval.rpoint[1]; break;
-                    case 40: e.height = g->resval.rreal; break;
-                    case 1: e.text = g->resval.rstring; break;
+                    case 0:
+                        e.type = g->resval.rstring;
+                        break;
+                    case 8:
+                        onLayer = std::string(g->resval.rstring) == "KSTV_LEGEND";
+                        break;
+                    case 62:
+                        e.color = g->resval.rint;
+                        break;
+                    case 10:
+                        e.x = g->resval.rpoint[0], e.y = g->resval.rpoint[1];
+                        break;
+                    case 40:
+                        e.height = g->resval.rreal;
+                        break;
+                    case 1:
+                        e.text = g->resval.rstring;
+                        break;
                 }
             }
             acutRelRb(groups);
@@ -113,11 +126,11 @@ TEST_F(LispLayerTest, CompareChainsTheModulesAsTheyAnswer) {
 TEST_F(LispLayerTest, EachFunctionHasAUserCommand) {
     stubModules("-1", "nil");
     const std::pair<const char*, const char*> commands[] = {
-        {"Kestrovale-Open", "KSTV_UI_OPENOPEN"},     {"Kestrovale-Results", "KSTV_UI_OPENNEW"},
-        {"Kestrovale-Visibility", "KSTV_UI_VIS"},    {"Kestrovale-Summary", "KSTV_UI_RSM"},
-        {"Kestrovale-Tables", "KSTV_UI_RTD"},        {"Kestrovale-Preferences", "KSTV_UI_PRF"},
-        {"Kestrovale-Help", "KSTV_UI_HLP"},          {"Kestrovale-Tips", "KSTV_UI_TIP"},
-        {"Kestrovale-Updates", "KSTV_UI_UPDATES"},   {"Kestrovale-About", "KSTV_UI_ABT"},
+        {"Kestrovale-Open", "KSTV_UI_OPENOPEN"},   {"Kestrovale-Results", "KSTV_UI_OPENNEW"},
+        {"Kestrovale-Visibility", "KSTV_UI_VIS"},  {"Kestrovale-Summary", "KSTV_UI_RSM"},
+        {"Kestrovale-Tables", "KSTV_UI_RTD"},      {"Kestrovale-Preferences", "KSTV_UI_PRF"},
+        {"Kestrovale-Help", "KSTV_UI_HLP"},        {"Kestrovale-Tips", "KSTV_UI_TIP"},
+        {"Kestrovale-Updates", "KSTV_UI_UPDATES"}, {"Kestrovale-About", "KSTV_UI_ABT"},
     };
     for (const auto& [user, module] : commands) {
         eval("(setq kstv_log nil)");
@@ -139,8 +152,9 @@ TEST_F(LispLayerTest, DetailedLegendListsTheCategoriesTheDrawingHolds) {
     openDrawing("markup.dxf");
     eval("(setvar \"EXTMIN\" (list 0.0 0.0 0.0))");
     eval("(setvar \"EXTMAX\" (list 120.0 60.0 0.0))");
-    eval("(setq kstv_clr_odl \"1\" kstv_clr_och \"6\" kstv_clr_oun \"252\" kstv_clr_nad \"3\" "
-         "kstv_clr_nch \"2\" kstv_clr_nun \"254\" kstv_dir \"/jobs/a.CMP/\")");
+    eval(
+        "(setq kstv_clr_odl \"1\" kstv_clr_och \"6\" kstv_clr_oun \"252\" kstv_clr_nad \"3\" "
+        "kstv_clr_nch \"2\" kstv_clr_nun \"254\" kstv_dir \"/jobs/a.CMP/\")");
     ASSERT_TRUE(session->runLine("(kstv_define_legend)"));
 
     const std::vector<Entity> entities = legend();
@@ -164,9 +178,9 @@ TEST_F(LispLayerTest, DetailedLegendListsTheCategoriesTheDrawingHolds) {
         EXPECT_GT(label.x, swatch.x);
     }
     EXPECT_THAT(colors, ElementsAre(1, 6, 252, 3, 2));
-    EXPECT_THAT(labels, ElementsAre("Old drawing: erased", "Old drawing: changed",
-                                    "Old drawing: unchanged", "New drawing: added",
-                                    "New drawing: changed"));
+    EXPECT_THAT(labels,
+                ElementsAre("Old drawing: erased", "Old drawing: changed", "Old drawing: unchanged",
+                            "New drawing: added", "New drawing: changed"));
 }
 
 TEST_F(LispLayerTest, BasicLegendStandsBesideTheViewWhenTheDrawingHasNoExtents) {
@@ -183,7 +197,7 @@ TEST_F(LispLayerTest, BasicLegendStandsBesideTheViewWhenTheDrawingHasNoExtents) 
     EXPECT_EQ(entities[4].text, "New drawing");
     const double size = std::stod(eval("(getvar \"VIEWSIZE\")"));
     for (const Entity& e : entities) EXPECT_GE(e.x, 100.0) << e.type;
-    EXPECT_NEAR(entities[2].height, size / 24, 1e-6);
+    EXPECT_NEAR(entities[2].height, size / 24, size * 1e-5);  // VIEWSIZE prints 6 digits
 }
 
 TEST_F(LispLayerTest, LegendHasALayerOfItsOwn) {
@@ -192,8 +206,125 @@ TEST_F(LispLayerTest, LegendHasALayerOfItsOwn) {
         GTEST_SKIP() << "this host's entmake makes no layers";
     eval("(setq kstv_clr_odl \"1\" kstv_clr_nad \"3\")");
     ASSERT_TRUE(session->runLine("(kstv_define_legend_basic)"));
-    EXPECT_THAT(eval("(cdr (assoc 2 (tblsearch \"LAYER\" \"KSTV_LEGEND\")))"),
-                "\"KSTV_LEGEND\"");
+    EXPECT_THAT(eval("(cdr (assoc 2 (tblsearch \"LAYER\" \"KSTV_LEGEND\")))"), "\"KSTV_LEGEND\"");
+}
+
+// The host program with both modules and the layer, answered by a dialog script, as a
+// person runs it: a detailed comparison with its documents and reports, visibility,
+// the report commands, preferences, and the clean-up at unload.
+class ProgramTest : public UiTest {
+  protected:
+    // Runs the host program; answers its exit status and leaves its output in `printed`.
+    int program(const std::string& dialogScript, const std::vector<std::string>& steps) {
+        const fs::path scriptFile = dir / "program.script";
+        std::ofstream(scriptFile) << "transcript " << Quoted((dir / "record.txt").string())
+                                  << "\nviewer \"/bin/true\"\nbrowser \"/bin/true\"\n"
+                                  << dialogScript;
+        const std::string modules = KSTV_MODULES_DIR;
+        std::string command = "TMPDIR=" + (dir / "tmp").string() + " " + ARXHOST_PROGRAM +
+                              " --batch --registry " + (dir / "program.sqlite3").string() +
+                              " --dialogs " + scriptFile.string() + " --load " + modules +
+                              "/kstv_calc.arx --load " + modules + "/kstv_ui.arx --lisp " + kLayer;
+        for (const std::string& step : steps) command += " " + step;
+        command += " >" + (dir / "printed.txt").string() + " 2>&1";
+        fs::create_directories(dir / "tmp");
+        const int status = std::system(command.c_str());
+        std::ifstream in(dir / "printed.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        printed = text.str();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string drawing(const char* example) {
+        const fs::path to = dir / example;
+        fs::copy_file(fs::path(KSTV_EXAMPLES_DIR) / example, to);
+        return to.string();
+    }
+    std::string printed;
+};
+
+TEST_F(ProgramTest, DetailedComparisonFromTheDialogToTheCleanUp) {
+    const std::string oldPath = drawing("floorplan-rev-A.dxf");
+    const std::string newPath = drawing("floorplan-rev-B.dxf");
+    const std::string missing = (dir / "missing.dxf").string();
+    const std::string jobs = (dir / "jobs").string();
+    fs::create_directories(jobs);
+    const std::string job = (dir / "tmp" / "floorplan-rev-A.CMP").string() + "/";
+    const int status = program(R"(dialog 101
+  file )" + Quoted(oldPath) + R"(
+  click 1003
+  click 1005
+  set 1001 )" + Quoted(missing) + R"(
+  ok
+  set 1001 )" + Quoted(newPath) + R"(
+  radio 1161
+  ok
+end
+dialog 140
+  check 1112
+  check 1113
+  check 1114
+  check 1118
+  check 1119
+  ok
+end
+dialog 143
+  uncheck 1137
+  click 1151
+  check 1137
+  click 1151
+  uncheck 1134
+  cancel
+end
+dialog 105
+  set 1002 "1e11"
+  ok
+  set 1002 "0.001"
+  radio 1049
+  set 1051 )" + Quoted(jobs) + R"(
+  ok
+end
+)",
+                               {"--command Kestrovale-Compare",
+                                "--eval '(list (getvar \"DWGNAME\") kstv_dir kstv_clr_nad)'",
+                                "--command Kestrovale-Visibility", "--command Kestrovale-Summary",
+                                "--command Kestrovale-Tables", "--command Kestrovale-Preferences",
+                                "--eval '(getvar \"DWGNAME\")'"});
+    EXPECT_EQ(status, 0) << printed;
+    const std::vector<std::string> seen = record();
+    const std::string summary = "viewer \"/bin/true\" " + Quoted(job + "KSTV_SUM.TXT");
+    const std::string tables = "viewer \"/bin/true\" " + Quoted(job + "KSTV_TBL.TXT");
+    EXPECT_THAT(recorded("message"),
+                ElementsAre(ErrorBoxLine("Cannot find " + missing + "."),
+                            "message \"Kestrovale - Preferences\" warning owner dialog 105: "
+                            "\"Enter a number between 0 and 10000000000.\""));
+    // The reports of the opened job, then those of the report commands.
+    EXPECT_THAT(recorded("viewer"), ElementsAre(summary, tables, summary, tables));
+    for (const char* line : {"dialog 101 ended OK", "dialog 140 ended OK",
+                             "dialog 143 ended Cancel", "dialog 105 ended OK"})
+        EXPECT_THAT(seen, ::testing::Contains(line));
+    EXPECT_THAT(printed,
+                HasSubstr("(\"Kestrovale - Combined drawing.dwg\" " + Quoted(job) + " \"3\")"));
+    EXPECT_THAT(printed, HasSubstr("\nThank you for using Kestrovale 2015\n"));
+    // AutoDelFile 1: the job went at unload; the output folder's test left nothing.
+    EXPECT_FALSE(fs::exists(job));
+    EXPECT_TRUE(fs::is_empty(jobs));
+}
+
+TEST_F(ProgramTest, BasicComparisonOfARealPair) {
+    const std::string oldPath = drawing("floorplan-rev-A.dxf");
+    const std::string newPath = drawing("floorplan-rev-B.dxf");
+    const int status = program("dialog 101\n  set 1000 " + Quoted(oldPath) + "\n  set 1001 " +
+                                   Quoted(newPath) + "\n  radio 1162\n  ok\nend\n",
+                               {"--command Kestrovale-Compare",
+                                "--eval '(list kstv_clr_odl kstv_clr_nad kstv_clr_nch "
+                                "(cdr (assoc 8 (entget (entlast)))))'",
+                                "--eval '(length (list (tblsearch \"BLOCK\" \"KSTV_ODL\") "
+                                "(tblsearch \"BLOCK\" \"KSTV_NAD\")))'"});
+    EXPECT_EQ(status, 0) << printed;
+    EXPECT_THAT(recorded("message"), ::testing::IsEmpty());
+    // The legend was drawn last, after the zoom.
+    EXPECT_THAT(printed, HasSubstr("(\"1\" \"3\" nil \"KSTV_LEGEND\")"));
 }
 
 }  // namespace
