@@ -139,6 +139,10 @@ TEST_F(Matching, SortsEveryCaseOfTheRevisionPair) {
 TEST_F(Matching, TheJobsComparisonFindsTheChangesOfThePair) {
     // Colour, a vertex of a 2D polyline, a vertex of a lightweight polyline.
     const MatchServices services{JobMatchServices().compare, CountStep, CancelAt};
+    // The job's comparison reads the precision and the extended-data switch; other tests
+    // of this program may have left theirs behind.
+    CalcState().precision = 1e-5;
+    CalcState().compareXdata = 1;
     oldDb_ = Read(kFixtures + "mixed-old.dxf");
     newDb_ = Read(kFixtures + "mixed-new.dxf");
     AcDbBlockTableRecord* oldSpace = nullptr;
