@@ -6,6 +6,7 @@
 
 #include "arxhost/dbents.h"
 #include "arxhost/dbsymtb.h"
+#include "db/object_access.h"
 
 namespace arxhost::db {
 
@@ -232,21 +233,28 @@ ObjStub* XrefCopier::copyRecord(TableKind kind, ObjStub* src, const std::string&
     if (kind != TableKind::BlockRecord) return d;
 
     auto ends = src_.blockEnds.find(src);
-    if (ends != src_.blockEnds.end()) {
-        auto& mine = dst_.blockEnds[d];
-        auto endCopy = [&](ObjStub* from, ObjStub*& to) {
-            if (!from) return;
-            if (!to) {
-                to = dst_.newStub(from->cls, d);
-                to->flags |= ObjStub::kEntity;
-            }
+    auto& mine = dst_.blockEnds[d];
+    auto endCopy = [&](ObjStub* from, ObjStub*& to, const AcRxClass* cls) {
+        if (!to) {
+            to = dst_.newStub(cls, d);
+            to->flags |= ObjStub::kEntity;
+        }
+        if (from) {
             map_[from] = to;
             copies_.push_back({from, to});
-        };
-        endCopy(ends->second.first, mine.first);
-        endCopy(ends->second.second, mine.second);
-        if (mine.first) names_[mine.first] = name;
-    }
+            return;
+        }
+        // A block the file gave no BLOCK or ENDBLK record still gets its own.
+        std::vector<Tag> tags = newRecordTags(cls);
+        for (Tag& t : tags)
+            if (t.code == 2 || t.code == 3) t.value = name;
+        tags.insert(tags.begin() + 1, Tag{330, formatHandle(d->handle)});
+        dst_.setTags(to, tags);
+    };
+    bool known = ends != src_.blockEnds.end();
+    endCopy(known ? ends->second.first : nullptr, mine.first, AcDbBlockBegin::desc());
+    endCopy(known ? ends->second.second : nullptr, mine.second, AcDbBlockEnd::desc());
+    names_[mine.first] = name;
     if (naming_ != SymbolNaming::Dependent) planEntities(src, d);
     return d;
 }

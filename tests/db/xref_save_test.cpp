@@ -102,6 +102,42 @@ TEST(XrefSave, OverlaidAndBoundDrawingsReadBackCleanly) {
     expectCleanAudit({overlaid, bound});
 }
 
+TEST(XrefSave, OneDrawingOverlaidTwiceAndBoundTwiceIsThereTwice) {
+    // As a basic comparison of a drawing with itself: both overlays before either bind.
+    TempDir dir;
+    std::string plan = copyPlan(dir);
+    AcDbDatabase host;
+    AcDbObjectId old, added;
+    ASSERT_EQ(overlay(host, plan, "KSTV_ODL", &old), Acad::eOk);
+    ASSERT_EQ(overlay(host, plan, "KSTV_NAD", &added), Acad::eOk);
+    ASSERT_EQ(acedXrefBind("KSTV_ODL", false, true, &host), Acad::eOk);
+    ASSERT_EQ(acedXrefBind("KSTV_NAD", false, true, &host), Acad::eOk);
+    EXPECT_EQ(entitiesOf(old).size(), kPlanEntities);
+    EXPECT_EQ(entitiesOf(added).size(), kPlanEntities);
+    EXPECT_EQ(entitiesOf(host.modelSpaceId()).size(), 2u);
+    EXPECT_FALSE(recordNamed(host.layerTableId(), "KSTV_ODL$0$WALLS").isNull());
+    EXPECT_FALSE(recordNamed(host.layerTableId(), "KSTV_NAD$0$WALLS").isNull());
+    // Each copy of the dimension has a block of its own; the multiline style is shared.
+    auto dimBlock = [](AcDbObjectId block) {
+        for (AcDbObjectId id : entitiesOf(block))
+            if (typeOf(id) == "DIMENSION") return groupText(id, 2);
+        return std::string();
+    };
+    EXPECT_NE(dimBlock(old), dimBlock(added));
+    auto mlineStyle = [](AcDbObjectId block) {
+        for (AcDbObjectId id : entitiesOf(block))
+            if (typeOf(id) == "MLINE") return groupText(id, 340);
+        return std::string();
+    };
+    EXPECT_EQ(mlineStyle(old), mlineStyle(added));
+
+    std::string saved = dir.path("twice.dxf");
+    ASSERT_EQ(host.saveAs(saved.c_str()), Acad::eOk);
+    auto back = readBack(saved);
+    EXPECT_EQ(entitiesOf(recordNamed(back->blockTableId(), "KSTV_NAD")).size(), kPlanEntities);
+    expectCleanAudit({saved});
+}
+
 TEST(XrefSave, EverySampleDrawingOverlaidAndBoundPassesTheAudit) {
     std::vector<std::string> samples;
     if (fs::is_directory(KSTV_SAMPLES))
