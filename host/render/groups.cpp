@@ -4,7 +4,6 @@
 #include "render/groups.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "arxhost/dbents.h"
 #include "db/db_impl.h"
@@ -52,42 +51,6 @@ void setValue(Group& x, ValueKind k, std::string_view v) {
 
 }  // namespace
 
-namespace {
-
-// Eight digit characters at p as their number, or false when they are not all digits
-// (eight bytes at once, as in the fast_float library; little-endian).
-bool eightDigits(const char* p, std::uint64_t& value) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    if ((v & 0xF0F0F0F0F0F0F0F0u) != 0x3030303030303030u ||
-        ((v + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) != 0x3030303030303030u)
-        return false;
-    v -= 0x3030303030303030u;
-    v = v * 10 + (v >> 8);
-    constexpr std::uint64_t kMask = 0x000000FF000000FFu;
-    constexpr std::uint64_t kMul1 = 100 + (1000000ull << 32);
-    constexpr std::uint64_t kMul2 = 1 + (10000ull << 32);
-    value = (((v & kMask) * kMul1) + (((v >> 16) & kMask) * kMul2)) >> 32;
-    return true;
-}
-
-// Appends the digits at p to d; returns where they end.
-const char* digitsInto(const char* p, const char* end, std::uint64_t& d) {
-    std::uint64_t eight;
-    while (end - p >= 8 && eightDigits(p, eight)) {
-        d = d * 100000000u + eight;
-        p += 8;
-    }
-    for (; p != end; ++p) {
-        auto c = static_cast<unsigned>(*p - '0');
-        if (c >= 10) break;
-        d = d * 10 + c;
-    }
-    return p;
-}
-
-}  // namespace
-
 double readReal(std::string_view v) {
     // Digits d and decimals k: when d <= 2^53 and k <= 22 both d and 10^k are exact
     // doubles, so d / 10^k is the correctly rounded value, what any exact parser gives.
@@ -96,17 +59,22 @@ double readReal(std::string_view v) {
     const char* end = p + v.size();
     bool negative = p != end && *p == '-';
     if (negative) ++p;
+    const char* start = p;
+    const char* point = nullptr;
     std::uint64_t d = 0;
-    const char* wholeStart = p;
-    p = digitsInto(p, end, d);
-    long digits = p - wholeStart, decimals = 0;
-    if (p != end && *p == '.') {
-        const char* fraction = ++p;
-        p = digitsInto(p, end, d);
-        decimals = p - fraction;
-        digits += decimals;
+    for (; p != end; ++p) {
+        auto c = static_cast<unsigned>(static_cast<unsigned char>(*p) - '0');
+        if (c < 10) {
+            d = d * 10 + c;
+        } else if (*p == '.' && !point) {
+            point = p;
+        } else {
+            return db::parseReal(v);  // spaces, signs, exponents, anything else
+        }
     }
-    if (p != end || digits == 0 || digits > 19 || d > (std::uint64_t{1} << 53) || decimals > 22)
+    long digits = (end - start) - (point ? 1 : 0);
+    long decimals = point ? end - point - 1 : 0;
+    if (digits == 0 || digits > 19 || d > (std::uint64_t{1} << 53) || decimals > 22)
         return db::parseReal(v);
     double r = static_cast<double>(d) / kPow10[decimals];
     return negative ? -r : r;

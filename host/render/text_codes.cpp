@@ -1,10 +1,10 @@
 // Control and formatting codes of text contents.
 #include "render/text_codes.h"
 
-#include "arxhost/utf8.h"
-
 #include <cctype>
 #include <cstdlib>
+
+#include "arxhost/utf8.h"
 
 namespace arxhost::render {
 
@@ -62,12 +62,25 @@ bool percentCode(std::string_view s, std::size_t& i, std::string& out) {
     return true;
 }
 
+// Where the run of characters from i that no code starts with ends (codes start with
+// one of `starts`); such a run is copied whole.
+std::size_t plainRun(std::string_view s, std::size_t i, std::string_view starts) {
+    std::size_t k = s.find_first_of(starts, i);
+    return k == std::string_view::npos ? s.size() : k;
+}
+
 }  // namespace
 
 std::string decodeTextCodes(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
+        std::size_t run = plainRun(s, i, "%\\");
+        if (run > i) {
+            out.append(s.substr(i, run - i));
+            i = run;
+            continue;
+        }
         if (percentCode(s, i, out) || unicodeEscape(s, i, out)) continue;
         out += s[i++];
     }
@@ -81,8 +94,14 @@ std::vector<std::string> mtextLines(std::string_view s) {
         return k == std::string_view::npos ? s.size() : k + 1;
     };
     for (std::size_t i = 0; i < s.size();) {
-        char c = s[i];
         std::string& line = lines.back();
+        std::size_t run = plainRun(s, i, "{}\n^%\\");
+        if (run > i) {
+            line.append(s.substr(i, run - i));
+            i = run;
+            continue;
+        }
+        char c = s[i];
         if (c == '{' || c == '}') {
             ++i;
             continue;

@@ -27,6 +27,10 @@ TextMetrics::TextMetrics() : cairo_(std::make_unique<Cairo>()) {
     cairo_text_extents_t h;
     cairo_text_extents(cairo_->cr, "H", &h);
     if (h.height > 1) emPerCap_ = kMeasureSize / h.height;
+    for (char32_t c = 0x20; c < 0x80; ++c) {
+        char one = static_cast<char>(c);
+        ascii_[c] = measure({&one, 1});
+    }
 }
 
 TextMetrics::~TextMetrics() = default;
@@ -58,6 +62,12 @@ double TextMetrics::units(std::string_view s) const {
     std::size_t i = 0;
     while (i < s.size()) {
         auto b = static_cast<unsigned char>(s[i]);
+        if (b >= 0x20 && b < 0x80) {
+            // Printable ASCII: measured when the measurer was made.
+            units += ascii_[b];
+            ++i;
+            continue;
+        }
         if (b == 0) break;  // a C string ends there
         std::size_t n = b < 0x80         ? 1
                         : (b >> 5) == 6  ? 2
@@ -91,6 +101,14 @@ std::string sanitizeUtf8(std::string_view s) {
     out.reserve(s.size());
     std::size_t i = 0;
     while (i < s.size()) {
+        // Printable ASCII, most of any text, is copied in runs.
+        std::size_t run = i;
+        while (run < s.size() && static_cast<unsigned char>(s[run] - 0x20) < 0x5F) ++run;
+        if (run > i) {
+            out.append(s.substr(i, run - i));
+            i = run;
+            continue;
+        }
         auto c = static_cast<unsigned char>(s[i]);
         std::size_t n = c < 0x80         ? 1
                         : (c >> 5) == 6  ? 2

@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 
 #include "arxhost/color_index.h"
@@ -23,6 +24,15 @@ std::string upperAscii(std::string_view s) {
     return r;
 }
 
+std::string_view upperView(std::string_view s, std::string& buf) {
+    for (char c : s)
+        if (c >= 'a' && c <= 'z') {
+            buf = upperAscii(s);
+            return buf;
+        }
+    return s;
+}
+
 Rgb aciColor(long index) {
     if (index == 7) return kForeground;
     std::uint32_t rgb = arxhostColorIndexToRgb(static_cast<int>(index));
@@ -32,16 +42,16 @@ Rgb aciColor(long index) {
 // --- drawing helpers of an entity ---------------------------------------------------------
 
 void Ent::polyline(std::span<const V3> pts, bool closed, const Affine& a) const {
-    std::vector<Pt> p;
-    p.reserve(pts.size());
+    std::vector<Pt>& p = env.scratch;
+    p.clear();
     for (V3 q : pts) p.push_back(a.plan(q));
     env.out.addPolyline(color, p, closed, dash);
 }
 
 void Ent::polygon(std::span<const V3> pts, std::span<const std::uint32_t> rings,
                   const Affine& a) const {
-    std::vector<Pt> p;
-    p.reserve(pts.size());
+    std::vector<Pt>& p = env.scratch;
+    p.clear();
     for (V3 q : pts) p.push_back(a.plan(q));
     env.out.addPolygon(color, p, rings);
 }
@@ -76,8 +86,8 @@ namespace {
 
 using Handler = void (*)(const Ent&);
 
-const std::unordered_map<std::string_view, Handler>& handlers() {
-    static const std::unordered_map<std::string_view, Handler> table = {
+const std::unordered_map<std::string_view, Handler, NameHash>& handlers() {
+    static const std::unordered_map<std::string_view, Handler, NameHash> table = {
         {"LINE", drawLine},          {"POINT", drawPoint},
         {"CIRCLE", drawCircle},      {"ARC", drawArc},
         {"ELLIPSE", drawEllipse},    {"SPLINE", drawSpline},
@@ -144,7 +154,7 @@ void forEachRecord(AcDbDatabase* db, Fn&& fn) {
 
 Walker::Walker(AcDbDatabase* db, DisplayList& out, const TextMetrics& metrics,
                const WalkOptions& opt, WalkStats& stats)
-    : env_{db, out, metrics, *this, 2.5, 0.18, 0.18, {}, {}}, opt_(opt), stats_(stats) {}
+    : env_{db, out, metrics, *this, 2.5, 0.18, 0.18, {}, {}, {}}, opt_(opt), stats_(stats) {}
 
 void Walker::readLayers() {
     forEachRecord<AcDbLayerTable>(env_.db, [&](const Groups& g) {
@@ -162,12 +172,14 @@ void Walker::readLayers() {
 
 const TextStyle& Env::style(std::string_view name) const {
     static const TextStyle plain;
-    auto it = styles.find(upperAscii(name.empty() ? "STANDARD" : name));
+    std::string buf;
+    auto it = styles.find(upperView(name.empty() ? "STANDARD" : name, buf));
     return it == styles.end() ? plain : it->second;
 }
 
 DimSizes Env::dimSizes(std::string_view name) const {
-    auto it = dimStyles.find(upperAscii(name));
+    std::string buf;
+    auto it = dimStyles.find(upperView(name, buf));
     if (it != dimStyles.end()) return it->second;
     return {arrowSize, dimTextSize};
 }
@@ -202,11 +214,11 @@ void Walker::readLinetypes() {
     });
 }
 
-std::uint32_t Walker::dashFor(const std::string& linetype, double scale) {
+std::uint32_t Walker::dashFor(std::string_view linetype, double scale) {
     auto lt = linetypes_.find(linetype);
     if (lt == linetypes_.end() || lt->second.empty() || !(scale > 0) || !std::isfinite(scale))
         return 0;
-    auto key = std::make_pair(linetype, scale);
+    auto key = std::make_pair(&lt->second, scale);
     auto known = dashIds_.find(key);
     if (known != dashIds_.end()) return known->second;
     std::vector<double> lengths = lt->second;
@@ -262,7 +274,8 @@ void Walker::readHeader() {
 }
 
 AcDbObjectId Walker::blockNamed(std::string_view name) const {
-    auto it = blocks_.find(upperAscii(name));
+    std::string buf;
+    auto it = blocks_.find(upperView(name, buf));
     return it == blocks_.end() ? AcDbObjectId() : it->second;
 }
 
@@ -277,7 +290,7 @@ bool Walker::budgetLeft() const {
     return false;
 }
 
-const Walker::Layer& Walker::layerNamed(const std::string& upperName) const {
+const Walker::Layer& Walker::layerNamed(std::string_view upperName) const {
     auto it = layers_.find(upperName);
     return it == layers_.end() ? defaultLayer_ : it->second;
 }
@@ -352,7 +365,33 @@ void Walker::walkExternal(AcDbDatabase* xref, const Affine& m, const Parent& par
     if (!ms.isNull()) nested.walkBlock(ms, m, parent, depth);
 }
 
+const Walker::BlockGroups* Walker::keptGroups(AcDbObjectId block) {
+    BlockGroups& b = blockGroups_[block.stub()];
+    if (++b.visits == 2) {
+        std::size_t groups = 0;
+        for (AcDbObjectId id : OwnedObjects(block)) {
+            Groups g;
+            g.read(id);
+            groups += g.items().size();
+            b.entities.emplace_back(id, std::move(g));
+        }
+        // Past the bound a block is read again at each visit, as on the first.
+        if (groupsKept_ + groups > kMaxGroupsKept) {
+            b.entities.clear();
+            b.entities.shrink_to_fit();
+            b.visits = -1'000'000'000;
+        } else {
+            groupsKept_ += groups;
+        }
+    }
+    return b.visits >= 2 ? &b : nullptr;
+}
+
 void Walker::walkBlock(AcDbObjectId block, const Affine& m, const Parent& parent, int depth) {
+    if (const BlockGroups* kept = keptGroups(block)) {
+        walkEntities(block, kept->entities, m, parent, depth);
+        return;
+    }
     walkEntities(block, OwnedObjects(block), m, parent, depth);
 }
 
@@ -373,9 +412,12 @@ void Walker::walkEntities(AcDbObjectId block, const Ids& ids, const Affine& m, c
         // An external reference's entities live in the drawing it loaded.
         walkExternal(info->second.xref, m, parent, depth);
     } else {
-        for (AcDbObjectId id : ids) {
+        for (const auto& entity : ids) {
             if (!budgetLeft()) break;
-            drawEntity(id, m, parent, depth);
+            if constexpr (std::is_same_v<std::decay_t<decltype(entity)>, AcDbObjectId>)
+                drawEntity(entity, m, parent, depth);
+            else
+                drawEntity(entity.first, m, parent, depth, &entity.second);
         }
     }
     open_.pop_back();
@@ -386,17 +428,20 @@ Groups& Walker::GroupsLease::acquire(Walker& w) {
     return *w.groups_[w.active_++];
 }
 
-void Walker::drawEntity(AcDbObjectId id, const Affine& m, const Parent& parent, int depth) {
+void Walker::drawEntity(AcDbObjectId id, const Affine& m, const Parent& parent, int depth,
+                        const Groups* cached) {
     GroupsLease lease(*this);
-    Groups& g = lease.groups;
-    g.read(id);
+    if (!cached) lease.groups.read(id);
+    const Groups& g = cached ? *cached : lease.groups;
     if (g.empty()) return;
     if (g.integer(60) == 1) return;  // invisible
     std::string_view type = g.type();
     ++stats_.entities;
 
-    std::string own = upperAscii(g.text(8, "0"));
-    std::string effective = (own == "0" && depth > 0) ? parent.layer : own;
+    // Names in files are mostly upper case already: then they are used as they stand.
+    std::string ownBuf, linetypeBuf;
+    std::string_view own = upperView(g.text(8, "0"), ownBuf);
+    std::string_view effective = (own == "0" && depth > 0) ? parent.layer : own;
     const Layer& lay = layerNamed(effective);
     if (lay.frozen) return;
     bool isInsert = type == "INSERT";
@@ -415,7 +460,7 @@ void Walker::drawEntity(AcDbObjectId id, const Affine& m, const Parent& parent, 
         color = lay.color;
 
     Ent e{env_, g, id, m, color, effective, depth, {}, 1, 0};
-    e.linetype = upperAscii(g.text(6, "BYLAYER"));
+    e.linetype = upperView(g.text(6, "BYLAYER"), linetypeBuf);
     if (e.linetype == "BYLAYER") e.linetype = lay.linetype;
     if (e.linetype == "BYBLOCK") e.linetype = parent.linetype;
     e.linetypeScale = g.real(48, 1);

@@ -22,6 +22,19 @@ namespace arxhost::render {
 class TextMetrics;
 class Walker;
 
+// Tables by upper-case name, looked up with a string_view (no copy of the key).
+struct NameHash {
+    using is_transparent = void;
+    // FNV-1a: names are short, and a walk looks several up per entity.
+    std::size_t operator()(std::string_view s) const {
+        std::uint64_t h = 14695981039346656037ull;
+        for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return static_cast<std::size_t>(h);
+    }
+};
+template <class T>
+using NameMap = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
+
 // What stays the same over one walk.
 // What a text style gives the text drawn with it.
 struct TextStyle {
@@ -41,24 +54,27 @@ struct Env {
     DisplayList& out;
     const TextMetrics& metrics;
     Walker& walker;
-    double textSize = 2.5;                              // $TEXTSIZE: height of text that gives none
-    double arrowSize = 0.18;                            // $DIMASZ * $DIMSCALE: leader arrowheads
-    double dimTextSize = 0.18;                          // $DIMTXT * $DIMSCALE: tolerance frames
-    std::unordered_map<std::string, TextStyle> styles;  // by upper-case name
-
-    std::unordered_map<std::string, DimSizes> dimStyles;  // by upper-case name
+    double textSize = 2.5;      // $TEXTSIZE: height of text that gives none
+    double arrowSize = 0.18;    // $DIMASZ * $DIMSCALE: leader arrowheads
+    double dimTextSize = 0.18;  // $DIMTXT * $DIMSCALE: tolerance frames
+    NameMap<TextStyle> styles;
+    NameMap<DimSizes> dimStyles;
+    // Room for the points of one primitive on their way into the list, kept between
+    // entities.
+    std::vector<Pt> scratch;
 
     const TextStyle& style(std::string_view name) const;
     // The sizes of the named dimension style, or the drawing's own ($DIMASZ...).
     DimSizes dimSizes(std::string_view name) const;
 };
 
-// What the parts of a block take from the reference that draws them.
+// What the parts of a block take from the reference that draws them. The names are views
+// of texts that outlive the walk of the block (table keys, the reference's own groups).
 struct Parent {
-    Rgb color = kForeground;   // for parts coloured ByBlock
-    std::string layer = "0";   // for parts on layer 0 (upper case)
-    std::string linetype;      // for parts with linetype ByBlock (upper case)
-    double linetypeScale = 1;  // the reference's own linetype scale
+    Rgb color = kForeground;       // for parts coloured ByBlock
+    std::string_view layer = "0";  // for parts on layer 0 (upper case)
+    std::string_view linetype;     // for parts with linetype ByBlock (upper case)
+    double linetypeScale = 1;      // the reference's own linetype scale
 };
 
 // One entity being drawn: its groups, where its coordinates go, and its resolved colour.
@@ -66,13 +82,13 @@ struct Ent {
     Env& env;
     const Groups& g;
     AcDbObjectId id;
-    Affine m;                  // block transforms above the entity (identity in the model space)
-    Rgb color;                 // the entity's own colour, resolved
-    std::string layer;         // effective layer (layer 0 inside a block takes the reference's)
-    int depth;                 // 0 for model-space entities
-    std::string linetype;      // resolved linetype name, upper case
-    double linetypeScale = 1;  // the entity's own scale (group 48)
-    std::uint32_t dash = 0;    // dash pattern of its lines in the display list
+    Affine m;                   // block transforms above the entity (identity in the model space)
+    Rgb color;                  // the entity's own colour, resolved
+    std::string_view layer;     // effective layer (layer 0 inside a block takes the reference's)
+    int depth;                  // 0 for model-space entities
+    std::string_view linetype;  // resolved linetype name, upper case
+    double linetypeScale = 1;   // the entity's own scale (group 48)
+    std::uint32_t dash = 0;     // dash pattern of its lines in the display list
 
     // Object coordinates of the entity (its 210 group) to the drawing.
     Affine ocs() const { return m.then(Affine::ocs(g.normal())); }
@@ -162,13 +178,15 @@ class Walker {
     void readLayers();
     void readBlocks();
     void readHeader();
-    const Layer& layerNamed(const std::string& upperName) const;
-    void drawEntity(AcDbObjectId id, const Affine& m, const Parent& parent, int depth);
+    const Layer& layerNamed(std::string_view upperName) const;
+    // Draws one entity; `cached` holds its groups when they were read before.
+    void drawEntity(AcDbObjectId id, const Affine& m, const Parent& parent, int depth,
+                    const Groups* cached = nullptr);
     void readLinetypes();
     void readStyles();
     void readDimStyles();
     // The display-list pattern of a linetype at a scale; 0 for continuous lines.
-    std::uint32_t dashFor(const std::string& linetype, double scale);
+    std::uint32_t dashFor(std::string_view linetype, double scale);
     void drawInsert(const Ent& e);
     void drawDimension(const Ent& e);
 
@@ -189,18 +207,31 @@ class Walker {
     Env env_;
     WalkOptions opt_;  // a copy: callers pass temporaries
     WalkStats& stats_;
-    std::unordered_map<std::string, Layer> layers_;         // by upper-case name
-    std::unordered_map<std::string, AcDbObjectId> blocks_;  // by upper-case name
+    NameMap<Layer> layers_;
+    NameMap<AcDbObjectId> blocks_;
     std::unordered_map<const void*, BlockInfo> blockInfo_;  // by the record's id (stub)
+    // The groups of the entities of blocks drawn more than once (doors, windows, symbols),
+    // read on the second visit and kept, up to a bound on the groups kept.
+    struct BlockGroups {
+        int visits = 0;
+        std::vector<std::pair<AcDbObjectId, Groups>> entities;
+    };
+    std::unordered_map<const void*, BlockGroups> blockGroups_;
+    std::size_t groupsKept_ = 0;
+    static constexpr std::size_t kMaxGroupsKept = 1u << 20;
+    const BlockGroups* keptGroups(AcDbObjectId block);
     bool hasExternal_ = false;  // some block is a loaded external reference
-    std::unordered_map<std::string, std::vector<double>> linetypes_;
-    std::map<std::pair<std::string, double>, std::uint32_t> dashIds_;
+    NameMap<std::vector<double>> linetypes_;
+    // Dash patterns made so far, by linetype (its pattern in linetypes_) and scale.
+    std::map<std::pair<const std::vector<double>*, double>, std::uint32_t> dashIds_;
     double ltscale_ = 1;
     std::vector<AcDbObjectId> open_;  // blocks being walked, against reference cycles
     Layer defaultLayer_;
 };
 
 std::string upperAscii(std::string_view s);
+// `s` in upper case: itself when it has no lower-case letter, else its copy in `buf`.
+std::string_view upperView(std::string_view s, std::string& buf);
 // An index colour (1-255) as a display-list colour; 7 is the foreground.
 Rgb aciColor(long index);
 
