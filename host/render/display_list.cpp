@@ -48,6 +48,10 @@ void DisplayList::append(const DisplayList& o) {
     params_.insert(params_.end(), o.params_.begin(), o.params_.end());
     texts_.insert(texts_.end(), o.texts_.begin(), o.texts_.end());
     dashes_.insert(dashes_.end(), o.dashes_.begin(), o.dashes_.end());
+    if (!o.all_.empty()) {
+        all_.add({o.all_.minX, o.all_.minY});
+        all_.add({o.all_.maxX, o.all_.maxY});
+    }
 }
 
 std::uint32_t DisplayList::addDashPattern(std::vector<double> lengths) {
@@ -65,6 +69,7 @@ void DisplayList::addPolyline(Rgb c, std::span<const Pt> pts, bool closed, std::
     prims_.push_back({PrimitiveKind::Polyline, closed, c, index32(pts_.size()), index32(pts.size()),
                       0, 0, dash});
     pts_.insert(pts_.end(), pts.begin(), pts.end());
+    grow(prims_.back());
 }
 
 void DisplayList::addPolygon(Rgb c, std::span<const Pt> pts,
@@ -84,6 +89,7 @@ void DisplayList::addPolygon(Rgb c, std::span<const Pt> pts,
     }
     prims_.push_back(p);
     pts_.insert(pts_.end(), pts.begin(), pts.end());
+    grow(p);
 }
 
 void DisplayList::addEllipse(Rgb c, Pt center, Pt u, Pt v, double t0, double t1,
@@ -94,23 +100,27 @@ void DisplayList::addEllipse(Rgb c, Pt center, Pt u, Pt v, double t0, double t1,
     pts_.push_back(u);
     pts_.push_back(v);
     params_.emplace_back(t0, t1);
+    grow(prims_.back());
 }
 
 void DisplayList::addDot(Rgb c, Pt p) {
     prims_.push_back({PrimitiveKind::Dot, false, c, index32(pts_.size()), 1, 0, 0});
     pts_.push_back(p);
+    grow(prims_.back());
 }
 
 void DisplayList::addInfiniteLine(Rgb c, Pt base, Pt dir, bool bothWays) {
     prims_.push_back({PrimitiveKind::InfiniteLine, bothWays, c, index32(pts_.size()), 2, 0, 0});
     pts_.push_back(base);
     pts_.push_back(dir);
+    grow(prims_.back());
 }
 
 void DisplayList::addText(Rgb c, TextRun run) {
     prims_.push_back(
         {PrimitiveKind::Text, false, c, index32(pts_.size()), 0, index32(texts_.size()), 0});
     texts_.push_back(std::move(run));
+    grow(prims_.back());
 }
 
 std::span<const Pt> DisplayList::points(const Primitive& p) const {
@@ -162,15 +172,11 @@ Extents DisplayList::bounds(const Primitive& p) const {
     return e;
 }
 
-Extents DisplayList::extents() const {
-    Extents all;
-    for (const Primitive& p : prims_) {
-        Extents e = bounds(p);
-        if (e.empty()) continue;
-        all.add({e.minX, e.minY});
-        all.add({e.maxX, e.maxY});
-    }
-    return all;
+void DisplayList::grow(const Primitive& p) {
+    Extents e = bounds(p);
+    if (e.empty()) return;
+    all_.add({e.minX, e.minY});
+    all_.add({e.maxX, e.maxY});
 }
 
 View fitView(const Extents& area, int width, int height) {

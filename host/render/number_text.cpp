@@ -39,35 +39,63 @@ bool scaledDigits(double v, int decimals, std::uint64_t& n) {
     return true;
 }
 
-// Writes n / 10^decimals: the digits go backwards into a scratch buffer, then across.
-char* writeDigits(char* out, bool negative, std::uint64_t n, int decimals, bool trim) {
-    char tmp[32];
-    char* const end = tmp + sizeof tmp;
-    char* p = end;
-    bool keep = !trim;
-    for (int i = 0; i < decimals; ++i) {
-        auto d = static_cast<char>(n % 10);
-        n /= 10;
-        if (keep || d != 0) {
-            *--p = static_cast<char>('0' + d);
-            keep = true;
-        }
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes v in decimal, two digits at a time from the end.
+char* writeUnsigned(char* out, std::uint64_t v) {
+    int len = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : v < 100000 ? 5 : 6;
+    for (std::uint64_t t = 1000000; len < 20 && v >= t; t *= 10) ++len;
+    char* p = out + len;
+    while (v >= 100) {
+        std::size_t r = static_cast<std::size_t>(v % 100) * 2;
+        v /= 100;
+        p -= 2;
+        std::memcpy(p, kPairs + r, 2);
     }
-    if (p != end) *--p = '.';
-    // Most whole parts fit 32 bits, where division by ten is cheaper.
-    while (n > 0xFFFFFFFFu) {
-        *--p = static_cast<char>('0' + n % 10);
-        n /= 10;
+    if (v >= 10) {
+        std::memcpy(p - 2, kPairs + v * 2, 2);
+    } else {
+        p[-1] = static_cast<char>('0' + v);
     }
-    auto small = static_cast<std::uint32_t>(n);
-    do {
-        *--p = static_cast<char>('0' + small % 10);
-        small /= 10;
-    } while (small != 0);
-    if (negative) *--p = '-';
-    auto len = static_cast<std::size_t>(end - p);
-    std::memcpy(out, p, len);
     return out + len;
+}
+
+// Writes n / 10^decimals.
+char* writeDigits(char* out, bool negative, std::uint64_t n, int decimals, bool trim) {
+    static constexpr std::uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (negative) *out++ = '-';
+    if (decimals == 2) {
+        // Pixel coordinates: the two decimals are one pair of digits.
+        out = writeUnsigned(out, n / 100);
+        auto part = static_cast<std::size_t>(n % 100);
+        if (trim && part == 0) return out;
+        *out++ = '.';
+        if (trim && part % 10 == 0) {
+            *out++ = static_cast<char>('0' + part / 10);
+            return out;
+        }
+        std::memcpy(out, kPairs + part * 2, 2);
+        return out + 2;
+    }
+    std::uint64_t whole = n / kScale[decimals];
+    std::uint64_t part = n % kScale[decimals];
+    out = writeUnsigned(out, whole);
+    int digits = decimals;
+    if (trim)
+        while (digits > 0 && part % 10 == 0) {
+            part /= 10;
+            --digits;
+        }
+    if (digits == 0) return out;
+    *out++ = '.';
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + part % 10);
+        part /= 10;
+    }
+    return out + digits;
 }
 
 }  // namespace

@@ -20,6 +20,19 @@ std::optional<std::pair<Pt, Pt>> clipInfiniteLine(const DisplayList& list, const
                                                   const View& view);
 // Whether a primitive can show in the view at all.
 bool mayShow(const DisplayList& list, const Primitive& p, const View& view);
+// The same question for every primitive of a list: when the view holds the whole list
+// (the usual picture of a drawing's extents) only primitives without any finite point
+// are left out, which takes no bounds to find.
+class ShowTest {
+  public:
+    ShowTest(const DisplayList& list, const View& view);
+    bool operator()(const Primitive& p) const;
+
+  private:
+    const DisplayList& list_;
+    const View& view_;
+    bool holdsAll_;
+};
 // The affine map (a b c d e f, as SVG and cairo take it) from text space with y down to
 // pixels.
 struct TextMatrix {

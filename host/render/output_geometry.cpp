@@ -103,6 +103,46 @@ bool mayShow(const DisplayList& list, const Primitive& p, const View& view) {
            e.minY <= wy1 + slack;
 }
 
+ShowTest::ShowTest(const DisplayList& list, const View& view) : list_(list), view_(view) {
+    Extents all = list.extents();
+    double slack = 2 / view.scale;
+    double wx1 = view.x0 + view.width / view.scale, wy1 = view.y0 + view.height / view.scale;
+    holdsAll_ = !all.empty() && all.minX >= view.x0 - slack && all.maxX <= wx1 + slack &&
+                all.minY >= view.y0 - slack && all.maxY <= wy1 + slack;
+}
+
+bool ShowTest::operator()(const Primitive& p) const {
+    if (!holdsAll_) return mayShow(list_, p, view_);
+    // Every primitive with bounds lies in the view: only those without any are left out.
+    auto finite = [](Pt q) { return std::isfinite(q.x) && std::isfinite(q.y); };
+    auto pts = list_.points(p);
+    switch (p.kind) {
+        case PrimitiveKind::InfiniteLine:
+            return true;
+        case PrimitiveKind::Polyline:
+        case PrimitiveKind::Polygon:
+            for (Pt q : pts)
+                if (finite(q)) return true;
+            return false;
+        case PrimitiveKind::Dot:
+            return finite(pts[0]);
+        case PrimitiveKind::Ellipse: {
+            auto [t0, t1] = list_.params(p);
+            if (finite(pts[0]) && finite(pts[1]) && finite(pts[2]) && std::isfinite(t0) &&
+                std::isfinite(t1))
+                return true;
+            break;
+        }
+        case PrimitiveKind::Text: {
+            const TextRun& r = list_.text(p);
+            if (finite(r.origin) && finite(r.xAxis) && finite(r.yAxis) && std::isfinite(r.advance))
+                return true;
+            break;
+        }
+    }
+    return !list_.bounds(p).empty();
+}
+
 std::vector<double> pixelDashes(const DisplayList& list, const Primitive& p, const View& view) {
     std::vector<double> out;
     auto lengths = list.dashes(p);

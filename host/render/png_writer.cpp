@@ -195,8 +195,9 @@ bool writePng(const DisplayList& list, const View& view, Background bg, const Te
     cairo_set_line_join(c, CAIRO_LINE_JOIN_ROUND);
     cairo_set_fill_rule(c, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_select_font_face(c, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    ShowTest shows(list, view);
     for (const Primitive& p : list.primitives()) {
-        if (!mayShow(list, p, view)) continue;
+        if (!shows(p)) continue;
         paint(c, list, p, view, bg, metrics);
         if (cairo_status(c) != CAIRO_STATUS_SUCCESS) {
             // A bad matrix or path puts the context in an error state: start a fresh one

@@ -331,10 +331,11 @@ bool writeSvg(const DisplayList& list, const View& view, Background bg, const Te
     const auto& prims = list.primitives();
     std::size_t pieces = (prims.size() + kPiece - 1) / kPiece;
     PieceWriter writer(f.get(), pieces);
+    ShowTest shows(list, view);
     auto format = [&](SvgOut& o, std::size_t piece) {
         std::size_t end = std::min(prims.size(), (piece + 1) * kPiece);
         for (std::size_t i = piece * kPiece; i < end; ++i)
-            if (mayShow(list, prims[i], view)) primitive(o, list, prims[i], view, bg, metrics);
+            if (shows(prims[i])) primitive(o, list, prims[i], view, bg, metrics);
     };
     if (ok && prims.size() >= twoThreadsFrom && std::thread::hardware_concurrency() >= 2) {
         bool second = true;

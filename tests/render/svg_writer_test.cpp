@@ -74,4 +74,32 @@ TEST(SvgWriter, AFileThatCannotBeWrittenSaysWhy) {
     }
 }
 
+TEST(SvgWriter, PrimitivesLeftOutAreThoseNoViewWouldShow) {
+    // The writers decide per primitive with ShowTest, which skips the bounds when the view
+    // holds the whole list; it must agree with the full test, damaged primitives included.
+    const double nan = std::nan("");
+    DisplayList list;
+    Pt good[2] = {{0, 0}, {10, 5}}, half[2] = {{nan, 0}, {3, 3}}, none[2] = {{nan, 1}, {2, nan}};
+    list.addPolyline(0xFF0000, good, false);
+    list.addPolyline(0xFF0000, half, false);
+    list.addPolyline(0xFF0000, none, false);
+    std::uint32_t ring = 2;
+    list.addPolygon(0xFF0000, none, {&ring, 1});
+    list.addEllipse(0x00FF00, {5, 5}, {1, 0}, {0, 1}, 0, 6);
+    list.addEllipse(0x00FF00, {nan, 5}, {1, 0}, {0, 1}, 0, 6);
+    list.addEllipse(0x00FF00, {5, 5}, {1, 0}, {0, 1}, nan, 6);
+    list.addDot(0x0000FF, {nan, nan});
+    list.addDot(0x0000FF, {9, 1});
+    list.addText(kForeground, {"x", {1, 1}, {0.5, 0}, {0, 0.5}, 1});
+    list.addText(kForeground, {"y", {nan, 1}, {0.5, 0}, {0, 0.5}, 1});
+    list.addInfiniteLine(0x808080, {nan, 0}, {1, 1}, true);
+    for (View view : {fitView(list.extents(), 800, 600), fitView({4, 4, 6, 6}, 800, 600),
+                      fitView({100, 100, 200, 200}, 80, 60)}) {
+        ShowTest shows(list, view);
+        for (const Primitive& p : list.primitives())
+            EXPECT_EQ(shows(p), mayShow(list, p, view))
+                << "primitive " << (&p - list.primitives().data()) << " view scale " << view.scale;
+    }
+}
+
 }  // namespace

@@ -115,8 +115,9 @@ class DisplayList {
     std::pair<double, double> params(const Primitive& p) const { return params_[p.aux]; }
     const TextRun& text(const Primitive& p) const { return texts_[p.aux]; }
     std::size_t pointCount() const { return pts_.size(); }
-    // Bounds of everything but infinite lines (whose base points count instead).
-    Extents extents() const;
+    // Bounds of everything but infinite lines (whose base points count instead); kept up
+    // to date as primitives are added.
+    Extents extents() const { return all_; }
     // Bounds of one primitive (an infinite line: its base point).
     Extents bounds(const Primitive& p) const;
 
@@ -127,6 +128,8 @@ class DisplayList {
     std::vector<std::pair<double, double>> params_;
     std::vector<TextRun> texts_;
     std::vector<std::vector<double>> dashes_;
+    Extents all_;
+    void grow(const Primitive& p);  // takes the new primitive into all_
 };
 
 // What the walk met: entity kinds it drew, and kinds it has no picture for (3D solids,
