@@ -19,9 +19,8 @@ enum ZoomLocation : int {
     kLocSetView = 403,
 };
 
-// The view-mode bits the view record keeps: perspective, front and back clipping, and
-// front clipping away from the eye.
-constexpr int kViewModeBits = 1 | 2 | 4 | 16;
+// Bits of the VIEWMODE variable.
+constexpr int kPerspective = 1, kFrontClip = 2, kBackClip = 4, kFrontClipNotAtEye = 16;
 
 struct ViewVariables {
     ads_point viewDir{}, target{};
@@ -102,7 +101,11 @@ bool ZoomToWindow(const AcGePoint3d& first, const AcGePoint3d& second) {
     view->setViewDirection({direction[0], direction[1], direction[2]});
     view->setLensLength(v.lensLength);
     view->setViewTwist(v.viewTwist);
-    view->setViewMode(v.viewMode & kViewModeBits);
+    view->setPerspectiveEnabled((v.viewMode & kPerspective) != 0);
+    view->setFrontClipEnabled((v.viewMode & kFrontClip) != 0);
+    view->setBackClipEnabled((v.viewMode & kBackClip) != 0);
+    view->setFrontClipAtEye((v.viewMode & kFrontClipNotAtEye) == 0);
+    view->setIsPaperspaceView(paperSpace);
     view->setFrontClipDistance(paperSpace ? 0 : v.frontZ);
     view->setBackClipDistance(paperSpace ? 0 : v.backZ);
     view->setTarget({target[0], target[1], target[2]});

@@ -8,6 +8,8 @@
 #include <map>
 
 #include "SH_registry.h"
+#include "UI_markup.h"
+#include "UI_util.h"
 #include "arxhost/aced.h"
 #include "arxhost/db.h"
 #include "arxhost/docman.h"
@@ -300,6 +302,37 @@ TEST_F(MarkupTest, ResultsOfARealComparisonOpenInAllThreeDocuments) {
         EXPECT_EQ(evalIn(title, "kstv_dir"), "\"" + job + "\"");
         EXPECT_EQ(eval("legend_calls"), "1");
     }
+}
+
+// The zoom keeps the view's direction, twist and clipping and measures the window in
+// display coordinates.
+class ZoomTest : public UiTest {};
+
+TEST_F(ZoomTest, TheWindowIsMeasuredAcrossATwistedClippedView) {
+    start();
+    useDirectState();
+    AcDbViewTableRecord view;
+    view.setCenterPoint({0, 0});
+    view.setHeight(9);
+    view.setWidth(12);
+    view.setViewDirection({0, 0, 1});
+    view.setTarget({0, 0, 0});
+    view.setLensLength(35);
+    view.setViewTwist(3.14159265358979323846 / 2);
+    view.setFrontClipEnabled(true);
+    view.setFrontClipDistance(5);
+    ASSERT_EQ(acedSetCurrentView(&view, nullptr), Acad::eOk);
+    const std::string twist = eval("(getvar \"VIEWTWIST\")");
+
+    BeginOperation();
+    ASSERT_TRUE(ZoomToWindow({10, 4, 0}, {0, 0, 0}));
+    // Turned by a quarter, the window's width in the drawing is its height on screen.
+    EXPECT_EQ(eval("(mapcar '(lambda (x) (fix (+ x 0.5))) (getvar \"VIEWCTR\"))"), "(5 2 0)");
+    EXPECT_EQ(eval("(fix (+ (getvar \"VIEWSIZE\") 0.5))"), "10");
+    EXPECT_EQ(eval("(getvar \"VIEWTWIST\")"), twist);
+    EXPECT_EQ(eval("(list (getvar \"VIEWMODE\") (getvar \"FRONTZ\") (getvar \"LENSLENGTH\"))"),
+              "(2 5.0 35.0)");
+    EXPECT_THAT(recorded("message"), IsEmpty());
 }
 
 }  // namespace
