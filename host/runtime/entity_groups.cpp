@@ -102,11 +102,65 @@ bool applyGroups(AcDbObject& obj, const resbuf* groups) {
 
 }  // namespace
 
+namespace {
+
+const char* textGroup(const resbuf* groups, int code) {
+    for (const resbuf* rb = groups; rb; rb = rb->rbnext)
+        if (rb->restype == code && acutRbKind(code) == RbKind::Text) return rb->resval.rstring;
+    return nullptr;
+}
+
+// A layer record from its group list (2 name, 62 colour, 6 linetype, 70 flags, ...);
+// refused when the layer exists already.
+bool makeLayer(AcDbDatabase& db, const resbuf* groups) {
+    const char* name = textGroup(groups, 2);
+    if (!name || !*name) return false;
+    AcDbLayerTable* table = nullptr;
+    if (db.getSymbolTable(table, AcDb::kForWrite) != Acad::eOk) return false;
+    bool ok = false;
+    if (!table->has(name)) {
+        auto* layer = new AcDbLayerTableRecord();
+        layer->setName(name);
+        AcDbObjectId id;
+        if (table->add(id, layer) == Acad::eOk) {
+            ok = applyGroups(*layer, groups);
+            if (!textGroup(groups, 6)) {
+                resbuf continuous{nullptr, 6, {}};
+                continuous.resval.rstring = const_cast<char*>("Continuous");
+                ok = ok && applyGroups(*layer, &continuous);
+            }
+            if (!ok) layer->erase();
+            layer->close();
+        } else {
+            delete layer;
+        }
+    }
+    table->close();
+    return ok;
+}
+
+// An entity on a layer the drawing lacks brings the layer, as a CAD program does.
+void ensureLayer(AcDbDatabase& db, const resbuf* groups) {
+    const char* name = textGroup(groups, 8);
+    if (!name || !*name) return;
+    AcDbLayerTable* table = nullptr;
+    if (db.getSymbolTable(table, AcDb::kForRead) != Acad::eOk) return;
+    bool has = table->has(name);
+    table->close();
+    if (has) return;
+    resbuf nameGroup{nullptr, 2, {}};
+    nameGroup.resval.rstring = const_cast<char*>(name);
+    makeLayer(db, &nameGroup);
+}
+
+}  // namespace
+
 bool makeEntity(AcDbDatabase& db, const resbuf* groups) {
     const char* type = nullptr;
     for (const resbuf* rb = groups; rb; rb = rb->rbnext)
         if (rb->restype == 0 && rb->resval.rstring) type = rb->resval.rstring;
     if (!type) return false;
+    if (db::upperCase(type) == "LAYER") return makeLayer(db, groups);
     const AcRxClass* cls = db::classForRecord(db::upperCase(type), db::RecordTraits{}, false);
     // A type the host does not know would become a stand-in it cannot draw or check.
     if (!cls || db::upperCase(cls->dxfName()) != db::upperCase(type)) return false;
@@ -126,6 +180,7 @@ bool makeEntity(AcDbDatabase& db, const resbuf* groups) {
         ok = applyGroups(*ent, groups);
         if (!ok) ent->erase();
         ent->close();
+        if (ok) ensureLayer(db, groups);
     } else {
         delete ent;
     }

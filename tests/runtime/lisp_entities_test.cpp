@@ -46,10 +46,25 @@ TEST_F(LispEntitiesTest, RefusedListsAnswerNil) {
     const Case cases[] = {
         {"(entmake '((0 . \"NOSUCHTHING\") (10 0.0 0.0 0.0)))", "nil"},
         {"(entmake '((8 . \"0\")))", "nil"},                   // no type
-        {"(entmake '((0 . \"LAYER\") (2 . \"L1\")))", "nil"},  // not an entity
+        {"(entmake '((0 . \"LAYER\") (2 . \"0\")))", "nil"},   // the layer exists
+        {"(entmake '((0 . \"LAYER\") (62 . 1)))", "nil"},      // a layer without a name
+        {"(entmake '((0 . \"STYLE\") (2 . \"S1\")))", "nil"},  // not an entity
         {"(entmod '((0 . \"LINE\")))", "nil"},                 // names no entity
     };
     for (const Case& c : cases) EXPECT_EQ(eval(c.expr), c.printed) << c.expr;
+}
+
+TEST_F(LispEntitiesTest, LayersAreMadeByNameOrByAnEntityOnThem) {
+    EXPECT_EQ(eval("(if (entmake '((0 . \"LAYER\") (2 . \"LEGEND\") (70 . 0) (62 . 5)))"
+                   " 'made)"),
+              "MADE");
+    EXPECT_EQ(eval("(mapcar '(lambda (c) (cdr (assoc c (tblsearch \"LAYER\" \"LEGEND\"))))"
+                   " '(62 6))"),
+              "(5 \"Continuous\")");
+    ASSERT_EQ(eval("(if (entmake '((0 . \"LINE\") (8 . \"NOTES\") (10 0.0 0.0 0.0)"
+                   " (11 1.0 1.0 0.0))) 'made)"),
+              "MADE");
+    EXPECT_EQ(eval("(cdr (assoc 62 (tblsearch \"LAYER\" \"NOTES\")))"), "7");
 }
 
 TEST_F(LispEntitiesTest, TableSearchShowsTheRecordsData) {
