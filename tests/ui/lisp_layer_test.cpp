@@ -202,8 +202,6 @@ TEST_F(LispLayerTest, BasicLegendStandsBesideTheViewWhenTheDrawingHasNoExtents) 
 
 TEST_F(LispLayerTest, LegendHasALayerOfItsOwn) {
     openDrawing("basic.dxf");
-    if (eval("(entmake '((0 . \"LAYER\") (2 . \"PROBE\") (70 . 0)))") == "nil")
-        GTEST_SKIP() << "this host's entmake makes no layers";
     eval("(setq kstv_clr_odl \"1\" kstv_clr_nad \"3\")");
     ASSERT_TRUE(session->runLine("(kstv_define_legend_basic)"));
     EXPECT_THAT(eval("(cdr (assoc 2 (tblsearch \"LAYER\" \"KSTV_LEGEND\")))"), "\"KSTV_LEGEND\"");
