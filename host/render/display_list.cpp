@@ -1,5 +1,8 @@
 // The display list: primitives in drawing order over flat point arrays, and their bounds.
+#include <sys/mman.h>
+
 #include <cmath>
+#include <new>
 
 #include "arxhost/render.h"
 
@@ -23,7 +26,27 @@ Rgb backgroundRgb(Background bg) { return bg == Background::Dark ? 0x212830 : 0x
 
 namespace {
 std::uint32_t index32(std::size_t n) { return static_cast<std::uint32_t>(n); }
+constexpr std::size_t kBig = 2u << 20;
 }  // namespace
+
+namespace detail {
+
+void* allocateBig(std::size_t bytes) {
+    if (bytes < kBig) return ::operator new(bytes);
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(p, bytes, MADV_HUGEPAGE);  // a hint: without huge pages the memory still works
+    return p;
+}
+
+void freeBig(void* p, std::size_t bytes) noexcept {
+    if (bytes < kBig)
+        ::operator delete(p);
+    else
+        ::munmap(p, bytes);
+}
+
+}  // namespace detail
 
 void DisplayList::reserve(std::size_t primitives, std::size_t points) {
     prims_.reserve(primitives);

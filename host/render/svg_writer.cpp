@@ -328,7 +328,7 @@ bool writeSvg(const DisplayList& list, const View& view, Background bg, const Te
                           backgroundRgb(bg), kFontFamily);
     bool ok =
         std::fwrite(head, 1, static_cast<std::size_t>(n), f.get()) == static_cast<std::size_t>(n);
-    const auto& prims = list.primitives();
+    auto prims = list.primitives();
     std::size_t pieces = (prims.size() + kPiece - 1) / kPiece;
     PieceWriter writer(f.get(), pieces);
     ShowTest shows(list, view);

@@ -305,10 +305,10 @@ Acad::ErrorStatus Walker::run() {
     std::vector<AcDbObjectId> ids(owned.begin(), owned.end());
     bool halves = ids.size() >= opt_.parallelFrom && !hasExternal_ &&
                   std::thread::hardware_concurrency() >= 2;
-    // Most entities make one primitive of a few points; the second half's list is added
-    // to the first one's room.
+    // Room the list will hardly outgrow (an entity makes one or two primitives of a few
+    // points): growing would copy it, while room never written takes no memory.
     auto objects = static_cast<std::size_t>(std::max(0L, env_.db->approxNumObjects()));
-    env_.out.reserve(objects, objects * 4);
+    env_.out.reserve(objects * 2, objects * 8);
     if (halves)
         walkInHalves(ms, ids);
     else
@@ -319,7 +319,7 @@ Acad::ErrorStatus Walker::run() {
 void Walker::walkInHalves(AcDbObjectId ms, std::span<const AcDbObjectId> ids) {
     std::size_t half = ids.size() / 2;
     DisplayList second;
-    auto objects = static_cast<std::size_t>(std::max(0L, env_.db->approxNumObjects())) / 2;
+    auto objects = static_cast<std::size_t>(std::max(0L, env_.db->approxNumObjects()));
     second.reserve(objects, objects * 4);
     WalkStats secondStats;
     WalkOptions secondOpt = opt_;

@@ -86,6 +86,29 @@ struct Extents {
     void add(Pt p);
 };
 
+namespace detail {
+// Memory for the big arrays of a display list: from 2 MB on, directly mapped with huge
+// pages where the system offers them (a million-entity drawing needs hundreds of MB, and
+// touching them a small page at a time costs more than the walk that fills them).
+void* allocateBig(std::size_t bytes);
+void freeBig(void* p, std::size_t bytes) noexcept;
+template <class T>
+struct BigAllocator {
+    using value_type = T;
+    BigAllocator() = default;
+    template <class U>
+    BigAllocator(const BigAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(allocateBig(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { freeBig(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const BigAllocator<U>&) const {
+        return true;
+    }
+};
+template <class T>
+using BigVector = std::vector<T, BigAllocator<T>>;
+}  // namespace detail
+
 // Primitives in drawing order with their points in flat arrays. Ellipse points are center,
 // u, v; its (t0, t1) pair lives in params(). Dot: one point; InfiniteLine: point and
 // direction.
@@ -108,7 +131,7 @@ class DisplayList {
     void addInfiniteLine(Rgb c, Pt base, Pt dir, bool bothWays);
     void addText(Rgb c, TextRun run);
 
-    const std::vector<Primitive>& primitives() const { return prims_; }
+    std::span<const Primitive> primitives() const { return prims_; }
     std::span<const Pt> points(const Primitive& p) const;
     // Ring end offsets (relative to the primitive's first point) of a polygon.
     std::span<const std::uint32_t> ringEnds(const Primitive& p) const;
@@ -122,11 +145,11 @@ class DisplayList {
     Extents bounds(const Primitive& p) const;
 
   private:
-    std::vector<Primitive> prims_;
-    std::vector<Pt> pts_;
-    std::vector<std::uint32_t> rings_;
-    std::vector<std::pair<double, double>> params_;
-    std::vector<TextRun> texts_;
+    detail::BigVector<Primitive> prims_;
+    detail::BigVector<Pt> pts_;
+    detail::BigVector<std::uint32_t> rings_;
+    detail::BigVector<std::pair<double, double>> params_;
+    detail::BigVector<TextRun> texts_;
     std::vector<std::vector<double>> dashes_;
     Extents all_;
     void grow(const Primitive& p);  // takes the new primitive into all_
