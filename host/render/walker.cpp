@@ -488,6 +488,11 @@ void Walker::drawEntity(AcDbObjectId id, const Affine& m, const Parent& parent, 
 
 void Walker::drawInsert(const Ent& e) {
     const Groups& g = e.g;
+    double rot = degrees(g.real(50));
+    long cols = std::clamp(g.integer(70, 1), 1L, 100000L);
+    long rows = std::clamp(g.integer(71, 1), 1L, 100000L);
+    double colStep = g.real(44), rowStep = g.real(45);
+    Parent parent{e.color, e.layer, e.linetype, e.linetypeScale};
     AcDbObjectId block = blockNamed(g.text(2));
     if (!block.isNull()) {
         AcGePoint3d base = blockOrigin(block);
@@ -496,10 +501,6 @@ void Walker::drawInsert(const Ent& e) {
         if (sx == 0) sx = 1;
         if (sy == 0) sy = 1;
         if (sz == 0) sz = 1;
-        double rot = degrees(g.real(50));
-        long cols = std::clamp(g.integer(70, 1), 1L, 100000L);
-        long rows = std::clamp(g.integer(71, 1), 1L, 100000L);
-        double colStep = g.real(44), rowStep = g.real(45);
         Affine place = e.ocs().then(Affine::translation(ins)).then(Affine::rotationZ(rot));
         Affine local =
             Affine::scaling(sx, sy, sz).then(Affine::translation({-base.x, -base.y, -base.z}));
@@ -508,14 +509,19 @@ void Walker::drawInsert(const Ent& e) {
             for (long c = 0; c < cols && budgetLeft(); ++c) {
                 Affine m =
                     place.then(Affine::translation({c * colStep, r * rowStep, 0})).then(local);
-                walkBlock(block, m, Parent{e.color, e.layer, e.linetype, e.linetypeScale},
-                          e.depth + 1);
+                walkBlock(block, m, parent, e.depth + 1);
             }
     }
     // Attributes follow the reference and lie in the drawing's coordinates already; they
-    // stand where the reference stands: its parent, not the reference itself.
-    for (AcDbObjectId a : OwnedObjects(e.id))
-        drawEntity(a, e.m, Parent{e.color, e.layer, e.linetype, e.linetypeScale}, e.depth);
+    // stand where the reference stands: its parent, not the reference itself. An array
+    // shows them on every copy, each moved by its copy's offset.
+    Affine grid = Affine::ocs(g.normal()).then(Affine::rotationZ(rot));
+    for (long r = 0; r < rows && budgetLeft(); ++r)
+        for (long c = 0; c < cols && budgetLeft(); ++c) {
+            V3 offset = grid.applyVector({c * colStep, r * rowStep, 0});
+            Affine m = e.m.then(Affine::translation(offset));
+            for (AcDbObjectId a : OwnedObjects(e.id)) drawEntity(a, m, parent, e.depth);
+        }
 }
 
 void Walker::drawDimension(const Ent& e) {

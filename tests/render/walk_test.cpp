@@ -157,6 +157,32 @@ TEST(Walk, ArrayReferenceRepeatsInRowsAndColumns) {
     EXPECT_EQ(starts, expected);
 }
 
+TEST(Walk, ArrayReferenceShowsItsAttributesOnEveryCopy) {
+    std::string blocks = block("B", 0, 0, line("0", 7, 0, 0, 1, 0));
+    std::string ents =
+        insert("B", "0", 7, {{66, "1"}, {50, "90"}, {70, "2"}, {71, "2"}, {44, "5"}, {45, "7"}}) +
+        ent({{0, "ATTRIB"},
+             {8, "0"},
+             {10, "1"},
+             {20, "2"},
+             {30, "0"},
+             {40, "1"},
+             {1, "TAG"},
+             {2, "A"},
+             {70, "0"}}) +
+        ent({{0, "SEQEND"}, {8, "0"}});
+    auto db = rendertest::drawingFromEntities(ents, "", blocks);
+    ASSERT_TRUE(db);
+    DisplayList list = rendertest::walk(db.get());
+    // The grid turns with the reference: columns go up, rows go left.
+    std::set<std::pair<long, long>> at;
+    for (const Primitive& p : list.primitives())
+        if (p.kind == PrimitiveKind::Text)
+            at.insert({std::lround(list.text(p).origin.x), std::lround(list.text(p).origin.y)});
+    std::set<std::pair<long, long>> expected = {{1, 2}, {1, 7}, {-6, 2}, {-6, 7}};
+    EXPECT_EQ(at, expected);
+}
+
 TEST(Walk, SelfReferencingBlockIsDrawnOnce) {
     std::string blocks = block("LOOP", 0, 0, line("0", 7, 0, 0, 1, 1) + insert("LOOP", "0", 7));
     auto db = rendertest::drawingFromEntities(insert("LOOP", "0", 7), "", blocks);
