@@ -174,7 +174,7 @@ Acad::ErrorStatus overlayXref(AcDbDatabase& host, const std::string& path,
 
     auto* ref = new AcDbBlockReference(at.position, blockId);
     AcDbObjectId layer = host.clayer();
-    if (!layer.isNull()) ref->setLayer(layer);
+    if (!layer.isNull()) ref->setLayer(h.recordName(layer.stub()).c_str());
     if (!(at.scale == AcGeScale3d())) ref->setScaleFactors(at.scale);
     if (at.rotation != 0) ref->setRotation(at.rotation);
     if ((es = space->appendAcDbEntity(refId, ref)) != Acad::eOk) {

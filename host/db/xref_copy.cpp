@@ -130,10 +130,7 @@ void XrefCopier::takeHostNames() {
 void XrefCopier::planRecords(TableKind kind) {
     ObjStub* t = src_.table(kind);
     if (!t || !t->children || !dst_.table(kind)) return;
-    // Copying records may not add to the external drawing's tables, but the list is
-    // taken first all the same.
-    std::vector<ObjStub*> records = *t->children;
-    for (ObjStub* r : records)
+    for (ObjStub* r : *t->children)
         if (!r->erased()) planRecord(kind, r);
 }
 
@@ -193,17 +190,17 @@ void XrefCopier::planRecord(TableKind kind, ObjStub* rec) {
         case SymbolNaming::Bound:
             copyRecord(kind, rec, boundName(kind, name), overlaid);
             return;
-        case SymbolNaming::Insert:
+        case SymbolNaming::Insert: {
             // The host's own record of that name wins; the reference's own block cannot,
             // since it would then insert itself.
-            if (ObjStub* h = dst_.findRecord(kind, name); h && h != overlaid && h != block_) {
-                mapOnly(kind, rec, h);
+            ObjStub* same = dst_.findRecord(kind, name);
+            if (same && same != block_) {
+                mapOnly(kind, rec, same);
                 return;
             }
-            copyRecord(kind, rec,
-                       dst_.findRecord(kind, name) == block_ ? boundName(kind, name) : name,
-                       overlaid);
+            copyRecord(kind, rec, same ? boundName(kind, name) : name, overlaid);
             return;
+        }
     }
 }
 

@@ -144,10 +144,18 @@ TEST(XrefOverlay, RefusesASecondBlockOfTheSameNameAndTheDrawingItself) {
     EXPECT_EQ(acedXrefOverlay(plan.c_str(), "X"), Acad::eNoDatabase);
 }
 
-TEST(XrefOverlay, PlacesTheReferenceWhereAsked) {
+TEST(XrefOverlay, PlacesTheReferenceWhereAskedOnTheCurrentLayer) {
     TempDir dir;
     std::string plan = copyPlan(dir);
     AcDbDatabase host;
+    AcDbLayerTable* layers = nullptr;
+    ASSERT_EQ(host.getLayerTable(layers, AcDb::kForWrite), Acad::eOk);
+    auto* xrefs = new AcDbLayerTableRecord;
+    xrefs->setName("XREFS");
+    ASSERT_EQ(layers->add(xrefs), Acad::eOk);
+    xrefs->close();
+    layers->close();
+    ASSERT_EQ(host.setHeaderText("$CLAYER", "XREFS"), Acad::eOk);
     AcGePoint3d at(5, 6, 0);
     AcGeScale3d scale(2, 2, 1);
     double turn = 3.14159265358979323846 / 2;
@@ -160,6 +168,7 @@ TEST(XrefOverlay, PlacesTheReferenceWhereAsked) {
     EXPECT_EQ(ref->position(), at);
     EXPECT_EQ(ref->scaleFactors(), AcGeVector3d(2, 2, 1));
     EXPECT_NEAR(ref->rotation(), turn, 1e-12);
+    EXPECT_EQ(ref->layer(), "XREFS");
     ref->close();
 }
 
