@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "arxhost/render.h"
@@ -27,15 +28,25 @@ Rgb backgroundRgb(Background bg) { return bg == Background::Dark ? 0x212830 : 0x
 namespace {
 std::uint32_t index32(std::size_t n) { return static_cast<std::uint32_t>(n); }
 constexpr std::size_t kBig = 2u << 20;
+// Whole huge pages, aligned: an unaligned start or end would be backed by small pages.
+std::size_t hugeRound(std::size_t bytes) { return (bytes + kBig - 1) / kBig * kBig; }
 }  // namespace
 
 namespace detail {
 
 void* allocateBig(std::size_t bytes) {
     if (bytes < kBig) return ::operator new(bytes);
-    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    ::madvise(p, bytes, MADV_HUGEPAGE);  // a hint: without huge pages the memory still works
+    std::size_t size = hugeRound(bytes);
+    void* raw =
+        ::mmap(nullptr, size + kBig, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    auto start = reinterpret_cast<std::uintptr_t>(raw);
+    std::uintptr_t aligned = (start + kBig - 1) / kBig * kBig;
+    if (aligned > start) ::munmap(raw, aligned - start);
+    if (std::size_t tail = start + size + kBig - (aligned + size))
+        ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+    void* p = reinterpret_cast<void*>(aligned);
+    ::madvise(p, size, MADV_HUGEPAGE);  // a hint: without huge pages the memory still works
     return p;
 }
 
@@ -43,14 +54,17 @@ void freeBig(void* p, std::size_t bytes) noexcept {
     if (bytes < kBig)
         ::operator delete(p);
     else
-        ::munmap(p, bytes);
+        ::munmap(p, hugeRound(bytes));
 }
 
 }  // namespace detail
 
-void DisplayList::reserve(std::size_t primitives, std::size_t points) {
+void DisplayList::reserve(std::size_t primitives, std::size_t points, std::size_t texts,
+                          std::size_t textBytes) {
     prims_.reserve(primitives);
     pts_.reserve(points);
+    texts_.reserve(texts);
+    chars_.reserve(textBytes);
 }
 
 void DisplayList::append(const DisplayList& o) {
@@ -69,7 +83,12 @@ void DisplayList::append(const DisplayList& o) {
     pts_.insert(pts_.end(), o.pts_.begin(), o.pts_.end());
     rings_.insert(rings_.end(), o.rings_.begin(), o.rings_.end());
     params_.insert(params_.end(), o.params_.begin(), o.params_.end());
-    texts_.insert(texts_.end(), o.texts_.begin(), o.texts_.end());
+    std::size_t chars = chars_.size();
+    for (StoredRun r : o.texts_) {
+        r.at += chars;
+        texts_.push_back(r);
+    }
+    chars_.insert(chars_.end(), o.chars_.begin(), o.chars_.end());
     dashes_.insert(dashes_.end(), o.dashes_.begin(), o.dashes_.end());
     if (!o.all_.empty()) {
         all_.add({o.all_.minX, o.all_.minY});
@@ -142,8 +161,16 @@ void DisplayList::addInfiniteLine(Rgb c, Pt base, Pt dir, bool bothWays) {
 void DisplayList::addText(Rgb c, TextRun run) {
     prims_.push_back(
         {PrimitiveKind::Text, false, c, index32(pts_.size()), 0, index32(texts_.size()), 0});
-    texts_.push_back(std::move(run));
+    texts_.push_back(
+        {chars_.size(), run.text.size(), run.origin, run.xAxis, run.yAxis, run.advance});
+    chars_.insert(chars_.end(), run.text.begin(), run.text.end());
+    chars_.push_back('\0');  // so a text can go to C interfaces as it is
     grow(prims_.back());
+}
+
+TextRun DisplayList::text(const Primitive& p) const {
+    const StoredRun& r = texts_[p.aux];
+    return {std::string_view(chars_.data() + r.at, r.size), r.origin, r.xAxis, r.yAxis, r.advance};
 }
 
 std::span<const Pt> DisplayList::points(const Primitive& p) const {
@@ -184,7 +211,7 @@ Extents DisplayList::bounds(const Primitive& p) const {
             break;
         }
         case PrimitiveKind::Text: {
-            const TextRun& r = texts_[p.aux];
+            const StoredRun& r = texts_[p.aux];
             for (double a : {0.0, r.advance})
                 for (double b : {-0.3, 1.0})
                     e.add({r.origin.x + r.xAxis.x * a + r.yAxis.x * b,

@@ -117,8 +117,9 @@ void drawMLeader(const Ent& e) {
     std::vector<std::string> lines = mtextLines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
+        std::string clean = sanitizeUtf8(lines[i]);
         TextRun run;
-        run.text = sanitizeUtf8(lines[i]);
+        run.text = clean;  // the display list keeps its own copy
         run.advance = e.env.metrics.advance(run.text);
         // The text location is the top left corner of the text.
         V3 origin = textAt - up * (textHeight + i * pitch);

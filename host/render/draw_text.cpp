@@ -29,8 +29,9 @@ LineFrame frame(double rotation, double height, double widthFactor, double obliq
 
 void emitLine(const Ent& e, const Affine& a, std::string text, V3 anchor, const LineFrame& f,
               double hFraction, double baseline) {
+    std::string clean = sanitizeUtf8(text);
     TextRun run;
-    run.text = sanitizeUtf8(text);
+    run.text = clean;  // the display list keeps its own copy
     run.advance = e.env.metrics.advance(run.text);
     V3 origin = anchor - f.x * (run.advance * hFraction) - f.y * baseline;
     e.text(a, std::move(run), origin, f.x, f.y);

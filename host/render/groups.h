@@ -97,8 +97,15 @@ class OwnedObjects {
     };
     iterator begin() const { return {first_, last_}; }
     iterator end() const { return {last_, last_}; }
+    // How many objects the owner keeps, erased ones included: an upper bound.
+    std::size_t bound() const { return static_cast<std::size_t>(last_ - first_); }
+    // The first and second halves (by the owner's list, erased ones included).
+    OwnedObjects firstHalf() const { return {first_, first_ + bound() / 2}; }
+    OwnedObjects secondHalf() const { return {first_ + bound() / 2, last_}; }
 
   private:
+    OwnedObjects(db::ObjStub* const* first, db::ObjStub* const* last)
+        : first_(first), last_(last) {}
     db::ObjStub* const* first_ = nullptr;
     db::ObjStub* const* last_ = nullptr;
 };

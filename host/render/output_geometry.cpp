@@ -134,7 +134,7 @@ bool ShowTest::operator()(const Primitive& p) const {
             break;
         }
         case PrimitiveKind::Text: {
-            const TextRun& r = list_.text(p);
+            TextRun r = list_.text(p);
             if (finite(r.origin) && finite(r.xAxis) && finite(r.yAxis) && std::isfinite(r.advance))
                 return true;
             break;

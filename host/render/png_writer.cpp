@@ -158,7 +158,7 @@ void paint(cairo_t* cr, const DisplayList& list, const Primitive& p, const View&
             break;
         }
         case PrimitiveKind::Text: {
-            const TextRun& r = list.text(p);
+            TextRun r = list.text(p);
             TextMatrix t = textMatrix(r, view);
             if (t.capPixels < 0.5 || !(std::abs(t.a * t.d - t.b * t.c) > 1e-12)) break;
             if (t.capPixels > kPixelReach || farOut({t.e, t.f}, view)) break;
@@ -168,7 +168,7 @@ void paint(cairo_t* cr, const DisplayList& list, const Primitive& p, const View&
             cairo_transform(cr, &m);
             cairo_set_font_size(cr, metrics.emPerCapHeight());
             cairo_move_to(cr, 0, 0);
-            cairo_show_text(cr, r.text.c_str());
+            cairo_show_text(cr, r.text.data());  // texts of a list end in a NUL
             cairo_restore(cr);
             break;
         }

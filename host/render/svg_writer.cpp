@@ -237,7 +237,7 @@ void primitive(SvgOut& o, const DisplayList& list, const Primitive& p, const Vie
             break;
         }
         case PrimitiveKind::Text: {
-            const TextRun& r = list.text(p);
+            TextRun r = list.text(p);
             TextMatrix m = textMatrix(r, view);
             if (m.capPixels < 0.5 || !(std::abs(m.a * m.d - m.b * m.c) > 1e-12)) break;
             o.raw("<text fill=\"");

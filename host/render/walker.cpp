@@ -301,26 +301,24 @@ Acad::ErrorStatus Walker::run() {
     AcDbObjectId ms = env_.db->modelSpaceId();
     if (ms.isNull()) ms = blockNamed("*MODEL_SPACE");
     if (ms.isNull()) return Acad::eOk;  // nothing to draw
-    OwnedObjects owned(ms);
-    std::vector<AcDbObjectId> ids(owned.begin(), owned.end());
-    bool halves = ids.size() >= opt_.parallelFrom && !hasExternal_ &&
+    OwnedObjects entities(ms);
+    bool halves = entities.bound() >= opt_.parallelFrom && !hasExternal_ &&
                   std::thread::hardware_concurrency() >= 2;
     // Room the list will hardly outgrow (an entity makes one or two primitives of a few
     // points): growing would copy it, while room never written takes no memory.
     auto objects = static_cast<std::size_t>(std::max(0L, env_.db->approxNumObjects()));
-    env_.out.reserve(objects * 2, objects * 8);
+    env_.out.reserve(objects * 2, objects * 8, objects, objects * 32);
     if (halves)
-        walkInHalves(ms, ids);
+        walkInHalves(ms, entities);
     else
-        walkEntities(ms, ids, Affine{}, Parent{}, 0);
+        walkEntities(ms, entities, Affine{}, Parent{}, 0);
     return Acad::eOk;
 }
 
-void Walker::walkInHalves(AcDbObjectId ms, std::span<const AcDbObjectId> ids) {
-    std::size_t half = ids.size() / 2;
+void Walker::walkInHalves(AcDbObjectId ms, const OwnedObjects& entities) {
     DisplayList second;
     auto objects = static_cast<std::size_t>(std::max(0L, env_.db->approxNumObjects()));
-    second.reserve(objects, objects * 4);
+    second.reserve(objects, objects * 4, objects / 2, objects * 16);
     WalkStats secondStats;
     WalkOptions secondOpt = opt_;
     secondOpt.maxPoints = opt_.maxPoints / 2;
@@ -334,12 +332,12 @@ void Walker::walkInHalves(AcDbObjectId ms, std::span<const AcDbObjectId> ids) {
                 TextMetrics metrics;
                 Walker w(env_.db, second, metrics, secondOpt, secondStats);
                 w.copyTables(*this);
-                w.walkEntities(ms, ids.subspan(half), Affine{}, Parent{}, 0);
+                w.walkEntities(ms, entities.secondHalf(), Affine{}, Parent{}, 0);
             } catch (...) {
                 failed = std::current_exception();
             }
         });
-        walkEntities(ms, ids.first(half), Affine{}, Parent{}, 0);
+        walkEntities(ms, entities.firstHalf(), Affine{}, Parent{}, 0);
     }
     if (failed) std::rethrow_exception(failed);
     env_.out.append(second);

@@ -174,7 +174,7 @@ class Walker {
     void walkEntities(AcDbObjectId block, const Ids& ids, const Affine& m, const Parent& parent,
                       int depth);
     // The model space's entities in two halves, the second on a thread of its own.
-    void walkInHalves(AcDbObjectId ms, std::span<const AcDbObjectId> ids);
+    void walkInHalves(AcDbObjectId ms, const OwnedObjects& entities);
     void readLayers();
     void readBlocks();
     void readHeader();

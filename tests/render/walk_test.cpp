@@ -363,7 +363,7 @@ TEST(Walk, AttributesShowUnlessInvisibleAndDefinitionsOnlyAtTheTop) {
     DisplayList list = rendertest::walk(db.get());
     std::vector<std::string> texts;
     for (const Primitive& p : list.primitives())
-        if (p.kind == PrimitiveKind::Text) texts.push_back(list.text(p).text);
+        if (p.kind == PrimitiveKind::Text) texts.emplace_back(list.text(p).text);
     EXPECT_EQ(texts, (std::vector<std::string>{"SHOWN", "TOPTAG"}));
 }
 

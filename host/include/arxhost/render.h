@@ -23,6 +23,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "arxhost/acadstatus.h"
@@ -52,8 +53,10 @@ Rgb backgroundRgb(Background bg);
 // baseline and y up, one unit being the cap height; `xAxis`/`yAxis` are the images of
 // those unit vectors in the drawing, so width factor, obliquing, mirroring and block
 // transforms are all in them. `advance` is the width of the line in text units.
+// A display list keeps a copy of the text: the view handed to addText need only live for
+// the call, the one text() gives until the list changes (and is followed by a NUL).
 struct TextRun {
-    std::string text;
+    std::string_view text;
     Pt origin, xAxis{1, 0}, yAxis{0, 1};
     double advance = 0;
 };
@@ -119,8 +122,10 @@ class DisplayList {
     std::uint32_t addDashPattern(std::vector<double> lengths);
     std::span<const double> dashes(const Primitive& p) const;
 
-    // Room for that many primitives and points, so a big drawing is not copied as it grows.
-    void reserve(std::size_t primitives, std::size_t points);
+    // Room for that many primitives, points, texts and bytes of text, so a big drawing is
+    // not copied as it grows.
+    void reserve(std::size_t primitives, std::size_t points, std::size_t texts = 0,
+                 std::size_t textBytes = 0);
     // Adds another list's primitives after this list's own, with their dash patterns.
     void append(const DisplayList& other);
     void addPolyline(Rgb c, std::span<const Pt> pts, bool closed, std::uint32_t dash = 0);
@@ -136,7 +141,7 @@ class DisplayList {
     // Ring end offsets (relative to the primitive's first point) of a polygon.
     std::span<const std::uint32_t> ringEnds(const Primitive& p) const;
     std::pair<double, double> params(const Primitive& p) const { return params_[p.aux]; }
-    const TextRun& text(const Primitive& p) const { return texts_[p.aux]; }
+    TextRun text(const Primitive& p) const;
     std::size_t pointCount() const { return pts_.size(); }
     // Bounds of everything but infinite lines (whose base points count instead); kept up
     // to date as primitives are added.
@@ -149,7 +154,16 @@ class DisplayList {
     detail::BigVector<Pt> pts_;
     detail::BigVector<std::uint32_t> rings_;
     detail::BigVector<std::pair<double, double>> params_;
-    detail::BigVector<TextRun> texts_;
+    // A text run as kept: its characters lie in chars_ (one array for all texts, not a
+    // string each: a drawing has hundreds of thousands of them).
+    struct StoredRun {
+        std::size_t at;
+        std::size_t size;
+        Pt origin, xAxis, yAxis;
+        double advance;
+    };
+    detail::BigVector<StoredRun> texts_;
+    detail::BigVector<char> chars_;
     std::vector<std::vector<double>> dashes_;
     Extents all_;
     void grow(const Primitive& p);  // takes the new primitive into all_
