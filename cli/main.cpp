@@ -293,7 +293,10 @@ int compare(CompareOptions o) {
         if (o.basic) {
             session.runLine("KSTV_UI_FAST");
             std::string folder = o.outDir.empty() ? fs::path(o.oldPath).parent_path().string() + "/" : o.outDir;
+            // A drawing of an earlier run stays: the new one takes the next free name.
             basicDrawing = folder + "Kestrovale - Basic comparison.dwg";
+            for (int n = 1; fs::exists(basicDrawing) && n < 1000; ++n)
+                basicDrawing = folder + "Kestrovale - Basic comparison_" + std::to_string(n) + ".dwg";
             if (!session.runLine("SAVEAS " + lispString(basicDrawing)) || !fs::exists(basicDrawing))
                 return fail("the basic comparison made no drawing:\n" + hostOutput);
         } else {
