@@ -50,6 +50,11 @@ void* allocateBig(std::size_t bytes) {
     return p;
 }
 
+bool movePages(void* from, std::size_t bytes, void* to) noexcept {
+    std::size_t size = hugeRound(bytes);
+    return ::mremap(from, size, size, MREMAP_MAYMOVE | MREMAP_FIXED, to) != MAP_FAILED;
+}
+
 void freeBig(void* p, std::size_t bytes) noexcept {
     if (bytes < kBig)
         ::operator delete(p);
@@ -67,10 +72,15 @@ void DisplayList::reserve(std::size_t primitives, std::size_t points, std::size_
     chars_.reserve(textBytes);
 }
 
-void DisplayList::append(const DisplayList& o) {
-    auto pts = index32(pts_.size()), rings = index32(rings_.size()),
-         params = index32(params_.size()), texts = index32(texts_.size()),
-         dashes = index32(dashes_.size());
+void DisplayList::append(DisplayList&& o) {
+    auto rings = index32(rings_.size()), params = index32(params_.size()),
+         texts = index32(texts_.size()), dashes = index32(dashes_.size());
+    // Points, rings, parameters and characters move over (where they land is not known
+    // before); primitives and text runs are copied with their indexes shifted.
+    auto pts = index32(pts_.takeAppend(std::move(o.pts_)));
+    rings = index32(rings_.takeAppend(std::move(o.rings_)));
+    params = index32(params_.takeAppend(std::move(o.params_)));
+    std::size_t chars = chars_.takeAppend(std::move(o.chars_));
     prims_.reserve(prims_.size() + o.prims_.size());
     for (Primitive p : o.prims_) {
         p.first += pts;
@@ -80,20 +90,17 @@ void DisplayList::append(const DisplayList& o) {
         if (p.dash != 0) p.dash += dashes;
         prims_.push_back(p);
     }
-    pts_.insert(pts_.end(), o.pts_.begin(), o.pts_.end());
-    rings_.insert(rings_.end(), o.rings_.begin(), o.rings_.end());
-    params_.insert(params_.end(), o.params_.begin(), o.params_.end());
-    std::size_t chars = chars_.size();
+    texts_.reserve(texts_.size() + o.texts_.size());
     for (StoredRun r : o.texts_) {
         r.at += chars;
         texts_.push_back(r);
     }
-    chars_.insert(chars_.end(), o.chars_.begin(), o.chars_.end());
-    dashes_.insert(dashes_.end(), o.dashes_.begin(), o.dashes_.end());
+    for (auto& d : o.dashes_) dashes_.push_back(std::move(d));
     if (!o.all_.empty()) {
         all_.add({o.all_.minX, o.all_.minY});
         all_.add({o.all_.maxX, o.all_.maxY});
     }
+    o = DisplayList();
 }
 
 std::uint32_t DisplayList::addDashPattern(std::vector<double> lengths) {
@@ -110,7 +117,7 @@ void DisplayList::addPolyline(Rgb c, std::span<const Pt> pts, bool closed, std::
     if (pts.empty()) return;
     prims_.push_back({PrimitiveKind::Polyline, closed, c, index32(pts_.size()), index32(pts.size()),
                       0, 0, dash});
-    pts_.insert(pts_.end(), pts.begin(), pts.end());
+    pts_.append(pts.data(), pts.size());
     grow(prims_.back());
 }
 
@@ -130,7 +137,7 @@ void DisplayList::addPolygon(Rgb c, std::span<const Pt> pts,
         rings_.push_back(end);
     }
     prims_.push_back(p);
-    pts_.insert(pts_.end(), pts.begin(), pts.end());
+    pts_.append(pts.data(), pts.size());
     grow(p);
 }
 
@@ -141,7 +148,7 @@ void DisplayList::addEllipse(Rgb c, Pt center, Pt u, Pt v, double t0, double t1,
     pts_.push_back(center);
     pts_.push_back(u);
     pts_.push_back(v);
-    params_.emplace_back(t0, t1);
+    params_.push_back({t0, t1});
     grow(prims_.back());
 }
 
@@ -163,7 +170,7 @@ void DisplayList::addText(Rgb c, TextRun run) {
         {PrimitiveKind::Text, false, c, index32(pts_.size()), 0, index32(texts_.size()), 0});
     texts_.push_back(
         {chars_.size(), run.text.size(), run.origin, run.xAxis, run.yAxis, run.advance});
-    chars_.insert(chars_.end(), run.text.begin(), run.text.end());
+    chars_.append(run.text.data(), run.text.size());
     chars_.push_back('\0');  // so a text can go to C interfaces as it is
     grow(prims_.back());
 }
@@ -194,7 +201,7 @@ Extents DisplayList::bounds(const Primitive& p) const {
             break;
         case PrimitiveKind::Ellipse: {
             Pt c = pts_[p.first], u = pts_[p.first + 1], v = pts_[p.first + 2];
-            auto [t0, t1] = params_[p.aux];
+            auto [t0, t1] = params(p);
             // The points where x or y peak, plus the ends, bound the arc.
             auto at = [&](double t) {
                 e.add({c.x + u.x * std::cos(t) + v.x * std::sin(t),

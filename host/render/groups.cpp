@@ -51,6 +51,20 @@ void setValue(Group& x, ValueKind k, std::string_view v) {
 
 }  // namespace
 
+namespace {
+
+// Adds the digits from p on to d; returns where they end.
+inline const char* digits(const char* p, const char* end, std::uint64_t& d) {
+    for (; p != end; ++p) {
+        auto c = static_cast<unsigned>(static_cast<unsigned char>(*p) - '0');
+        if (c >= 10) break;
+        d = d * 10 + c;
+    }
+    return p;
+}
+
+}  // namespace
+
 double readReal(std::string_view v) {
     // Digits d and decimals k: when d <= 2^53 and k <= 22 both d and 10^k are exact
     // doubles, so d / 10^k is the correctly rounded value, what any exact parser gives.
@@ -60,21 +74,17 @@ double readReal(std::string_view v) {
     bool negative = p != end && *p == '-';
     if (negative) ++p;
     const char* start = p;
-    const char* point = nullptr;
     std::uint64_t d = 0;
-    for (; p != end; ++p) {
-        auto c = static_cast<unsigned>(static_cast<unsigned char>(*p) - '0');
-        if (c < 10) {
-            d = d * 10 + c;
-        } else if (*p == '.' && !point) {
-            point = p;
-        } else {
-            return db::parseReal(v);  // spaces, signs, exponents, anything else
-        }
+    p = digits(p, end, d);
+    long count = p - start, decimals = 0;
+    if (p != end && *p == '.') {
+        const char* fraction = ++p;
+        p = digits(p, end, d);
+        decimals = p - fraction;
+        count += decimals;
     }
-    long digits = (end - start) - (point ? 1 : 0);
-    long decimals = point ? end - point - 1 : 0;
-    if (digits == 0 || digits > 19 || d > (std::uint64_t{1} << 53) || decimals > 22)
+    // Spaces, signs, exponents, anything else: the database's parser.
+    if (p != end || count == 0 || count > 19 || d > (std::uint64_t{1} << 53) || decimals > 22)
         return db::parseReal(v);
     double r = static_cast<double>(d) / kPow10[decimals];
     return negative ? -r : r;

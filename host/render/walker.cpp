@@ -340,7 +340,7 @@ void Walker::walkInHalves(AcDbObjectId ms, const OwnedObjects& entities) {
         walkEntities(ms, entities.firstHalf(), Affine{}, Parent{}, 0);
     }
     if (failed) std::rethrow_exception(failed);
-    env_.out.append(second);
+    env_.out.append(std::move(second));
     stats_.entities += secondStats.entities;
     for (const auto& [kind, n] : secondStats.skippedKinds) stats_.skippedKinds[kind] += n;
     stats_.truncated = stats_.truncated || secondStats.truncated;

@@ -18,12 +18,16 @@
 //         std::puts(report.message.c_str());
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "arxhost/acadstatus.h"
@@ -90,26 +94,94 @@ struct Extents {
 };
 
 namespace detail {
-// Memory for the big arrays of a display list: from 2 MB on, directly mapped with huge
-// pages where the system offers them (a million-entity drawing needs hundreds of MB, and
-// touching them a small page at a time costs more than the walk that fills them).
+// Memory for the big arrays of a display list: from 2 MB on, directly mapped on whole,
+// aligned huge pages where the system offers them (a million-entity drawing needs hundreds
+// of MB, and touching them a small page at a time costs more than the walk that fills them).
 void* allocateBig(std::size_t bytes);
 void freeBig(void* p, std::size_t bytes) noexcept;
+inline constexpr std::size_t kBigPage = 2u << 20;
+// Moves the pages of one mapping (from allocateBig) to `to`, replacing what was mapped
+// there; false when the system refuses (nothing moved then).
+bool movePages(void* from, std::size_t bytes, void* to) noexcept;
+
+// A growable array of plain values in such memory. Another array's values can be taken
+// over by moving their pages instead of copying them (a gap of unused values before them
+// keeps the pages aligned).
 template <class T>
-struct BigAllocator {
-    using value_type = T;
-    BigAllocator() = default;
-    template <class U>
-    BigAllocator(const BigAllocator<U>&) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(allocateBig(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { freeBig(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const BigAllocator<U>&) const {
-        return true;
+class BigArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+  public:
+    BigArray() = default;
+    BigArray(const BigArray&) = delete;
+    BigArray& operator=(const BigArray&) = delete;
+    BigArray(BigArray&& o) noexcept { swap(o); }
+    BigArray& operator=(BigArray&& o) noexcept {
+        BigArray gone(std::move(o));
+        swap(gone);
+        return *this;
     }
+    ~BigArray() {
+        if (data_) freeBig(data_, cap_ * sizeof(T));
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    T& back() { return data_[size_ - 1]; }
+    void reserve(std::size_t n) {
+        if (n > cap_) regrow(n);
+    }
+    void push_back(const T& v) {
+        if (size_ == cap_) regrow(size_ + 1);
+        data_[size_++] = v;
+    }
+    void append(const T* first, std::size_t n) {
+        if (size_ + n > cap_) regrow(size_ + n);
+        if (n) std::memcpy(data_ + size_, first, n * sizeof(T));
+        size_ += n;
+    }
+    // Takes `o`'s values after this array's own (leaving `o` empty) and returns the index
+    // of the first of them: the old size, or past a gap when their pages were moved.
+    std::size_t takeAppend(BigArray&& o) {
+        std::size_t gap = (size_ * sizeof(T) + kBigPage - 1) / kBigPage * kBigPage;
+        std::size_t theirs = o.cap_ * sizeof(T);
+        if (kBigPage % sizeof(T) == 0 && theirs >= kBigPage && cap_ * sizeof(T) >= kBigPage &&
+            gap + (theirs + kBigPage - 1) / kBigPage * kBigPage <= cap_ * sizeof(T) &&
+            movePages(o.data_, theirs, reinterpret_cast<char*>(data_) + gap)) {
+            std::size_t at = gap / sizeof(T);
+            size_ = at + o.size_;
+            o.data_ = nullptr;
+            o.size_ = o.cap_ = 0;
+            return at;
+        }
+        std::size_t at = size_;
+        append(o.data_, o.size_);
+        o = BigArray();
+        return at;
+    }
+
+  private:
+    void swap(BigArray& o) noexcept {
+        std::swap(data_, o.data_);
+        std::swap(size_, o.size_);
+        std::swap(cap_, o.cap_);
+    }
+    void regrow(std::size_t need) {
+        std::size_t cap = std::max(need, cap_ * 2);
+        T* grown = static_cast<T*>(allocateBig(cap * sizeof(T)));
+        if (size_) std::memcpy(grown, data_, size_ * sizeof(T));
+        if (data_) freeBig(data_, cap_ * sizeof(T));
+        data_ = grown;
+        cap_ = cap;
+    }
+    T* data_ = nullptr;
+    std::size_t size_ = 0, cap_ = 0;
 };
-template <class T>
-using BigVector = std::vector<T, BigAllocator<T>>;
 }  // namespace detail
 
 // Primitives in drawing order with their points in flat arrays. Ellipse points are center,
@@ -126,8 +198,9 @@ class DisplayList {
     // not copied as it grows.
     void reserve(std::size_t primitives, std::size_t points, std::size_t texts = 0,
                  std::size_t textBytes = 0);
-    // Adds another list's primitives after this list's own, with their dash patterns.
-    void append(const DisplayList& other);
+    // Takes another list's primitives after this list's own, with their dash patterns;
+    // `other` is left empty (its memory moves over where it can instead of being copied).
+    void append(DisplayList&& other);
     void addPolyline(Rgb c, std::span<const Pt> pts, bool closed, std::uint32_t dash = 0);
     // Rings are consecutive runs of `pts`; `ringSizes` gives their lengths.
     void addPolygon(Rgb c, std::span<const Pt> pts, std::span<const std::uint32_t> ringSizes);
@@ -136,11 +209,13 @@ class DisplayList {
     void addInfiniteLine(Rgb c, Pt base, Pt dir, bool bothWays);
     void addText(Rgb c, TextRun run);
 
-    std::span<const Primitive> primitives() const { return prims_; }
+    std::span<const Primitive> primitives() const { return {prims_.data(), prims_.size()}; }
     std::span<const Pt> points(const Primitive& p) const;
     // Ring end offsets (relative to the primitive's first point) of a polygon.
     std::span<const std::uint32_t> ringEnds(const Primitive& p) const;
-    std::pair<double, double> params(const Primitive& p) const { return params_[p.aux]; }
+    std::pair<double, double> params(const Primitive& p) const {
+        return {params_[p.aux].t0, params_[p.aux].t1};
+    }
     TextRun text(const Primitive& p) const;
     std::size_t pointCount() const { return pts_.size(); }
     // Bounds of everything but infinite lines (whose base points count instead); kept up
@@ -150,10 +225,13 @@ class DisplayList {
     Extents bounds(const Primitive& p) const;
 
   private:
-    detail::BigVector<Primitive> prims_;
-    detail::BigVector<Pt> pts_;
-    detail::BigVector<std::uint32_t> rings_;
-    detail::BigVector<std::pair<double, double>> params_;
+    detail::BigArray<Primitive> prims_;
+    detail::BigArray<Pt> pts_;
+    detail::BigArray<std::uint32_t> rings_;
+    struct Params {
+        double t0, t1;
+    };
+    detail::BigArray<Params> params_;
     // A text run as kept: its characters lie in chars_ (one array for all texts, not a
     // string each: a drawing has hundreds of thousands of them).
     struct StoredRun {
@@ -162,8 +240,8 @@ class DisplayList {
         Pt origin, xAxis, yAxis;
         double advance;
     };
-    detail::BigVector<StoredRun> texts_;
-    detail::BigVector<char> chars_;
+    detail::BigArray<StoredRun> texts_;
+    detail::BigArray<char> chars_;
     std::vector<std::vector<double>> dashes_;
     Extents all_;
     void grow(const Primitive& p);  // takes the new primitive into all_
