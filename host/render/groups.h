@@ -20,14 +20,14 @@ struct Group {
     std::string_view text;  // texts and handles; the database holds the bytes
 };
 
-// The groups follow acdbEntGet's list (type first; a point's coordinates as one point
-// group; no extended data; 64-bit byte counts left out) but are read straight from the
-// database's packed groups: no chain is built, texts are views into the database. A
-// walk reads thousands of entities per millisecond, so a Groups is meant to be reused.
 // The value of a real group's text, as the database's own parser reads it; plain decimals
 // (most of a drawing's numbers) without going through it.
 double readReal(std::string_view text);
 
+// The groups follow acdbEntGet's list (type first; a point's coordinates as one point
+// group; no extended data; 64-bit byte counts left out) but are read straight from the
+// database's packed groups: no chain is built, texts are views into the database. A
+// walk reads thousands of entities per millisecond, so a Groups is meant to be reused.
 class Groups {
   public:
     // The groups of an object; empty when it cannot be read.
