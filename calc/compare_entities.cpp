@@ -1,6 +1,6 @@
-// Two matched entities are walked group by group through the lists acdbEntGet hands out.
-// Nothing here allocates beyond what the host's lists and iterators need: the walk keeps
-// its state in a few flags and compares texts in place.
+// Two matched entities are walked group by group as acdbEntGet lists them. Nothing here
+// allocates beyond what the host's iterators need: the walk keeps its state in a few
+// flags and compares texts in place.
 #include "compare_entities.h"
 
 #include <cmath>
@@ -14,11 +14,6 @@
 #include "compare_text.h"
 
 namespace {
-
-struct ReleaseList {
-    void operator()(resbuf* list) const { acutRelRb(list); }
-};
-using GroupList = std::unique_ptr<resbuf, ReleaseList>;
 
 // An entity opened here, closed on every way out.
 class OpenedEntity {
@@ -180,14 +175,16 @@ Verdict ComparePair(Walk& walk, const resbuf* o, const resbuf* n) {
     return Verdict::Differ;
 }
 
-// Walks both lists in step from o and n until the first unequal pair or the end of
-// either; o and n are left where the walk stopped.
-Verdict WalkLists(Walk& walk, const resbuf*& o, const resbuf*& n) {
-    for (; o && n; o = o->rbnext, n = n->rbnext) {
-        Verdict pair = ComparePair(walk, o, n);
+// Walks both entities' groups in step until the first unequal pair or the end of either.
+Verdict WalkGroups(Walk& walk, AcDbEntityGroupReader& o, AcDbEntityGroupReader& n) {
+    resbuf a, b;
+    for (;;) {
+        const bool haveOld = o.next(a);
+        const bool haveNew = n.next(b);
+        if (!haveOld || !haveNew) return Of(!haveOld && !haveNew);
+        Verdict pair = ComparePair(walk, &a, &b);
         if (pair != Verdict::Equal) return pair;
     }
-    return Verdict::Equal;
 }
 
 // The vertices or attributes of an entity; null for one that has none.
@@ -201,7 +198,10 @@ AcDbObjectIterator* SubEntities(AcDbEntity* entity) {
 }
 
 // The group lists of both entities, walked in step; the extended data (when the job
-// compares it) continue each list.
+// compares it) continue each list. The groups are read one at a time, as acdbEntGet
+// would list them: most pairs of a revision are equal, and the lists would be built
+// only to be walked once. Where one list is longer, the other's extended data (codes
+// of 1000 and up) or its end meets one of its groups: unequal either way.
 Verdict CompareGroups(AcDbEntity* oldEntity, AcDbEntity* newEntity, Walk& walk) {
     ads_name oldName, newName;
     if (acdbGetAdsName(oldName, oldEntity->objectId()) != Acad::eOk) {
@@ -212,28 +212,14 @@ Verdict CompareGroups(AcDbEntity* oldEntity, AcDbEntity* newEntity, Walk& walk) 
         FailInternal(kUnitNew, 9402);
         return Verdict::Failed;
     }
-    GroupList oldList(acdbEntGet(oldName));
-    GroupList newList(acdbEntGet(newName));
-    if (!oldList || !newList) {
+    const bool xdata = CalcState().compareXdata;
+    AcDbEntityGroupReader oldGroups(oldName, xdata);
+    AcDbEntityGroupReader newGroups(newName, xdata);
+    if (!oldGroups.valid() || !newGroups.valid()) {
         FailInternal(kUnitNew, 9403);
         return Verdict::Failed;
     }
-    const resbuf* o = oldList.get();
-    const resbuf* n = newList.get();
-    Verdict verdict = WalkLists(walk, o, n);
-    if (verdict != Verdict::Equal) return verdict;
-    // A list with groups left over meets the other's extended data (codes of 1000 and
-    // up) or its end: unequal either way, so the extended data are read only for pairs
-    // equal so far.
-    if (o || n) return Verdict::Differ;
-    if (!CalcState().compareXdata) return Verdict::Equal;
-    GroupList oldXdata(oldEntity->xData());
-    GroupList newXdata(newEntity->xData());
-    o = oldXdata.get();
-    n = newXdata.get();
-    verdict = WalkLists(walk, o, n);
-    if (verdict != Verdict::Equal) return verdict;
-    return Of(!o && !n);
+    return WalkGroups(walk, oldGroups, newGroups);
 }
 
 }  // namespace

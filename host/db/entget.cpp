@@ -28,95 +28,144 @@ char* newString(std::string_view v) {
     return s;
 }
 
-// Hexadecimal text to bytes for binary chunks.
-void setBinary(resbuf* rb, std::string_view hex) {
+// Hexadecimal text to bytes for binary chunks (at most 32767 of them); returns the count.
+std::size_t hexToBytes(std::string_view hex, char* out) {
     std::size_t n = hex.size() / 2;
     if (n > 32767) n = 32767;
-    auto* buf = static_cast<char*>(std::malloc(n ? n : 1));
     auto nibble = [](char c) -> int {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
-               : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 0;
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                      : 0;
     };
     for (std::size_t i = 0; i < n; ++i)
-        buf[i] = static_cast<char>(nibble(hex[2 * i]) * 16 + nibble(hex[2 * i + 1]));
-    rb->resval.rbinary.clen = static_cast<short>(n);
+        out[i] = static_cast<char>(nibble(hex[2 * i]) * 16 + nibble(hex[2 * i + 1]));
+    return n;
+}
+
+void setBinary(resbuf* rb, std::string_view hex) {
+    auto* buf = static_cast<char*>(std::malloc(hex.size() / 2 ? hex.size() / 2 : 1));
+    rb->resval.rbinary.clen = static_cast<short>(hexToBytes(hex, buf));
     rb->resval.rbinary.buf = buf;
 }
 
 class ChainBuilder {
-public:
+  public:
     resbuf* head = nullptr;
     resbuf* add(int type) {
         resbuf* rb = acutNewRb(type);
-        if (tail_) tail_->rbnext = rb; else head = rb;
+        if (tail_)
+            tail_->rbnext = rb;
+        else
+            head = rb;
         tail_ = rb;
         return rb;
     }
 
-private:
+  private:
     resbuf* tail_ = nullptr;
 };
 
-void setName(resbuf* rb, ObjStub* target) {
+void setName(resbuf* rb, const ObjStub* target) {
     rb->resval.rlname[0] = reinterpret_cast<std::int64_t>(target);
     rb->resval.rlname[1] = 0;
+}
+
+// What a decoded group leaves to its holder: a copy of its text, or its binary chunk.
+enum class Payload { None, Text, Binary };
+
+// Decodes the raw group t into group's type and value as acdbEntGet hands groups out; a
+// text or binary value is left in t.value for the holder (payload says which). A point's
+// x group takes its y and z groups through next; a group read too far comes back in
+// pending. False for a group that is left out.
+template <class Next>
+bool decodeGroup(const TagRef& t, Next&& next, TagRef& pending, bool& havePending, const DbImpl* db,
+                 resbuf& group, Payload& payload) {
+    const int code = t.code;
+    std::memset(&group.resval, 0, sizeof group.resval);
+    payload = Payload::None;
+    if (code >= 160 && code <= 169) return false;
+    if (arxhost::dxf::isPointX(code)) {
+        group.restype = static_cast<short>(code);
+        group.resval.rpoint[0] = parseReal(t.value);
+        TagRef look;
+        if (!next(look)) return true;
+        if (look.code != code + 10) {
+            pending = look;
+            havePending = true;
+            return true;
+        }
+        group.resval.rpoint[1] = parseReal(look.value);
+        if (!next(look)) return true;
+        if (look.code == code + 20) {
+            group.resval.rpoint[2] = parseReal(look.value);
+        } else {
+            pending = look;
+            havePending = true;
+        }
+        return true;
+    }
+    if ((code >= 330 && code <= 369) || code == 480 || code == 481) {
+        group.restype = static_cast<short>(code >= 480 ? 340 : code);
+        setName(&group, db ? db->byHandleText(t.value) : nullptr);
+        return true;
+    }
+    group.restype = static_cast<short>(code);
+    switch (arxhost::dxf::kindOf(code)) {
+        case ValueKind::Real:
+            group.resval.rreal = parseReal(t.value);
+            break;
+        case ValueKind::Int16:
+        case ValueKind::Bool:
+            group.resval.rint = static_cast<short>(parseInt(t.value));
+            break;
+        case ValueKind::Int32:
+            group.resval.rlong = static_cast<std::int32_t>(parseInt(t.value));
+            break;
+        case ValueKind::Int64:
+            group.resval.mnInt64 = parseInt(t.value);
+            break;
+        case ValueKind::Binary:
+            payload = Payload::Binary;
+            break;
+        default: {
+            // A text only where a released chain frees one; a group code outside the
+            // DXF reference's table is handed out with its code and no value.
+            RbKind rk = acutRbKind(code);
+            if (rk == RbKind::Text || rk == RbKind::Handle) payload = Payload::Text;
+            break;
+        }
+    }
+    return true;
 }
 
 // Appends the groups [first, end) of a record to a chain; stops before extended data
 // unless `xdata`.
 template <class Next>
 void appendGroups(ChainBuilder& out, Next&& next, const DbImpl* db, bool xdata) {
-    TagRef t, look;
+    TagRef t, pending;
     bool havePending = false;
     for (;;) {
         if (havePending) {
-            t = look;
+            t = pending;
             havePending = false;
         } else if (!next(t)) {
             break;
         }
-        int code = t.code;
-        if (!xdata && code >= 1000) break;
-        if (code >= 160 && code <= 169) continue;
-        if (arxhost::dxf::isPointX(code)) {
-            resbuf* rb = out.add(code);
-            rb->resval.rpoint[0] = parseReal(t.value);
-            if (next(look)) {
-                if (look.code == code + 10) {
-                    rb->resval.rpoint[1] = parseReal(look.value);
-                    if (next(look)) {
-                        if (look.code == code + 20) rb->resval.rpoint[2] = parseReal(look.value);
-                        else havePending = true;
-                    }
-                } else {
-                    havePending = true;
-                }
-            }
-            continue;
-        }
-        if ((code >= 330 && code <= 369) || code == 480 || code == 481) {
-            resbuf* rb = out.add(code >= 480 ? 340 : code);
-            setName(rb, db ? db->byHandleText(t.value) : nullptr);
-            continue;
-        }
-        ValueKind k = arxhost::dxf::kindOf(code);
-        resbuf* rb = out.add(code);
-        switch (k) {
-            case ValueKind::Real: rb->resval.rreal = parseReal(t.value); break;
-            case ValueKind::Int16:
-            case ValueKind::Bool: rb->resval.rint = static_cast<short>(parseInt(t.value)); break;
-            case ValueKind::Int32: rb->resval.rlong = static_cast<std::int32_t>(parseInt(t.value)); break;
-            case ValueKind::Int64: rb->resval.mnInt64 = parseInt(t.value); break;
-            case ValueKind::Binary: setBinary(rb, t.value); break;
-            default: {
-                // A text only where a released chain frees one; a group code outside the
-                // DXF reference's table is handed out with its code and no value.
-                RbKind rk = acutRbKind(code);
-                if (rk == RbKind::Text || rk == RbKind::Handle) rb->resval.rstring = newString(t.value);
-                break;
-            }
-        }
+        if (!xdata && t.code >= 1000) break;
+        resbuf group;
+        Payload payload;
+        if (!decodeGroup(t, next, pending, havePending, db, group, payload)) continue;
+        resbuf* rb = out.add(group.restype);
+        rb->resval = group.resval;
+        if (payload == Payload::Text) rb->resval.rstring = newString(t.value);
+        if (payload == Payload::Binary) setBinary(rb, t.value);
     }
+}
+
+const ObjStub* liveStub(const ads_name ent) {
+    auto* s = reinterpret_cast<const ObjStub*>(ent[0]);
+    return s && s->db && !s->erased() ? s : nullptr;
 }
 
 }  // namespace
@@ -158,8 +207,8 @@ Acad::ErrorStatus acdbGetObjectId(AcDbObjectId& id, const ads_name name) {
 
 namespace {
 resbuf* entGet(const ads_name ent, const resbuf* apps) {
-    auto* s = reinterpret_cast<ObjStub*>(ent[0]);
-    if (!s || !s->db || s->erased()) return nullptr;
+    const ObjStub* s = liveStub(ent);
+    if (!s) return nullptr;
     const DbImpl& db = s->db->impl();
     PackedCursor c(db.arena.at(s->tagRef), s->tagSize);
     ChainBuilder out;
@@ -168,14 +217,16 @@ resbuf* entGet(const ads_name ent, const resbuf* apps) {
     if (!c.next(type)) return out.head;
     out.add(0)->resval.rstring = newString(type.value);
     out.add(5)->resval.rstring = newString(formatHandle(s->handle));
-    appendGroups(out, [&](TagRef& t) { return c.next(t); }, &db, false);
+    appendGroups(
+        out, [&](TagRef& t) { return c.next(t); }, &db, false);
     if (apps) {
         std::vector<Tag> all = db.unpack(s);
         std::size_t x = 0;
         while (x < all.size() && all[x].code != 1001) ++x;
         for (const resbuf* a = apps; a; a = a->rbnext) {
             if (a->restype != RTSTR || !a->resval.rstring) continue;
-            const char* app = std::strcmp(a->resval.rstring, "*") == 0 ? nullptr : a->resval.rstring;
+            const char* app =
+                std::strcmp(a->resval.rstring, "*") == 0 ? nullptr : a->resval.rstring;
             resbuf* chain = arxhostXdataChain(all, x, app, &s->db->impl());
             if (!chain) continue;
             resbuf* last = out.head;
@@ -191,6 +242,96 @@ resbuf* entGet(const ads_name ent, const resbuf* apps) {
 resbuf* acdbEntGet(const ads_name ent) { return entGet(ent, nullptr); }
 resbuf* acdbEntGetX(const ads_name ent, const resbuf* apps) { return entGet(ent, apps); }
 
+AcDbEntityGroupReader::AcDbEntityGroupReader(const ads_name ent, bool withXdata)
+    : withXdata_(withXdata) {
+    const ObjStub* s = liveStub(ent);
+    if (!s) return;
+    stub_ = s;
+    at_ = s->db->impl().arena.at(s->tagRef);
+    end_ = at_ + s->tagSize;
+    stage_ = Stage::Name;
+}
+
+bool AcDbEntityGroupReader::next(resbuf& group) {
+    group.rbnext = nullptr;
+    std::memset(&group.resval, 0, sizeof group.resval);
+    const auto* s = static_cast<const ObjStub*>(stub_);
+    PackedCursor c(at_, static_cast<std::size_t>(end_ - at_));
+    TagRef t;
+    switch (stage_) {
+        case Stage::End:
+            return false;
+        case Stage::Name:
+            group.restype = -1;
+            setName(&group, s);
+            stage_ = Stage::Type;
+            return true;
+        case Stage::Type:
+            if (!c.next(t)) {
+                stage_ = Stage::End;
+                return false;
+            }
+            at_ = c.position();
+            group.restype = 0;
+            value_.assign(t.value);
+            group.resval.rstring = value_.data();
+            stage_ = Stage::Handle;
+            return true;
+        case Stage::Handle:
+            group.restype = 5;
+            value_ = formatHandle(s->handle);
+            group.resval.rstring = value_.data();
+            stage_ = Stage::Groups;
+            return true;
+        default:
+            break;
+    }
+    auto read = [&c](TagRef& r) { return c.next(r); };
+    for (;;) {
+        if (havePending_) {
+            t = {pendingCode_, std::string_view(pendingValue_, pendingSize_)};
+            havePending_ = false;
+        } else if (!c.next(t)) {
+            stage_ = Stage::End;
+            return false;
+        }
+        // The main groups end at the first code of 1000 or more; extended data, like
+        // xData(), begin at the first application name.
+        if (stage_ == Stage::Groups && t.code >= 1000) {
+            if (!withXdata_) {
+                stage_ = Stage::End;
+                return false;
+            }
+            stage_ = Stage::SkipToXdata;
+        }
+        if (stage_ == Stage::SkipToXdata) {
+            if (t.code != 1001) continue;
+            stage_ = Stage::Xdata;
+        }
+        TagRef pending;
+        bool havePending = false;
+        Payload payload;
+        bool kept = decodeGroup(t, read, pending, havePending, &s->db->impl(), group, payload);
+        if (havePending) {
+            pendingCode_ = pending.code;
+            pendingValue_ = pending.value.data();
+            pendingSize_ = pending.value.size();
+            havePending_ = true;
+        }
+        if (!kept) continue;
+        at_ = c.position();
+        if (payload == Payload::Text) {
+            value_.assign(t.value);
+            group.resval.rstring = value_.data();
+        } else if (payload == Payload::Binary) {
+            value_.resize(t.value.size() / 2 + 1);
+            group.resval.rbinary.clen = static_cast<short>(hexToBytes(t.value, value_.data()));
+            group.resval.rbinary.buf = value_.data();
+        }
+        return true;
+    }
+}
+
 // Extended data from `from` on, of one application (null: all) as a chain.
 resbuf* arxhostXdataChain(const std::vector<Tag>& tags, std::size_t from, const char* app,
                           DbImpl* db) {
@@ -201,15 +342,16 @@ resbuf* arxhostXdataChain(const std::vector<Tag>& tags, std::size_t from, const 
         while (j < tags.size() && tags[j].code != 1001) ++j;
         if (!app || equalsNoCase(tags[i].value, app)) {
             std::size_t k = i;
-            appendGroups(out,
-                         [&](TagRef& t) {
-                             if (k >= j) return false;
-                             t.code = tags[k].code;
-                             t.value = tags[k].value;
-                             ++k;
-                             return true;
-                         },
-                         db, true);
+            appendGroups(
+                out,
+                [&](TagRef& t) {
+                    if (k >= j) return false;
+                    t.code = tags[k].code;
+                    t.value = tags[k].value;
+                    ++k;
+                    return true;
+                },
+                db, true);
         }
         i = j;
     }
@@ -231,9 +373,15 @@ std::vector<Tag> arxhostTagsFromXdata(const resbuf* rb) {
             continue;
         }
         switch (arxhost::dxf::kindOf(code)) {
-            case ValueKind::Real: add(code, formatReal(rb->resval.rreal)); break;
-            case ValueKind::Int16: add(code, std::to_string(rb->resval.rint)); break;
-            case ValueKind::Int32: add(code, std::to_string(rb->resval.rlong)); break;
+            case ValueKind::Real:
+                add(code, formatReal(rb->resval.rreal));
+                break;
+            case ValueKind::Int16:
+                add(code, std::to_string(rb->resval.rint));
+                break;
+            case ValueKind::Int32:
+                add(code, std::to_string(rb->resval.rlong));
+                break;
             case ValueKind::Binary: {
                 std::string hex;
                 static const char* digits = "0123456789ABCDEF";
@@ -245,7 +393,9 @@ std::vector<Tag> arxhostTagsFromXdata(const resbuf* rb) {
                 add(code, hex);
                 break;
             }
-            default: add(code, rb->resval.rstring ? rb->resval.rstring : ""); break;
+            default:
+                add(code, rb->resval.rstring ? rb->resval.rstring : "");
+                break;
         }
     }
     return out;

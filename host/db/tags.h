@@ -86,6 +86,8 @@ public:
         p_ += len;
         return true;
     }
+    // Where the next group starts.
+    const char* position() const { return p_; }
 
 private:
     const char* p_;

@@ -2,6 +2,10 @@
 // as entity names, and the groups that need a choice (160-169, 480-481).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "support.h"
 
 using namespace kstv::test;
@@ -43,7 +47,7 @@ const Case kCases[] = {
     {"byte counts 160-169 left out, hard pointers 480-481 as 340, handles 320 as text",
      "0\nACAD_PROXY_ENTITY\n5\nA3\n330\n1F\n100\nAcDbEntity\n8\n0\n92\n0\n100\nAcDbProxyEntity\n90\n498\n160\n4\n310\nDEADBEEF\n320\n1E\n480\n40\n481\n0\n94\n0\n",
      "A3",
-     "-1: self\n0: ACAD_PROXY_ENTITY\n5: A3\n330: 1F\n100: AcDbEntity\n8: 0\n92: 0\n100: AcDbProxyEntity\n90: 498\n310: <4 bytes>\n320: 1E\n340: 40\n340: null\n94: 0\n"},
+     "-1: self\n0: ACAD_PROXY_ENTITY\n5: A3\n330: 1F\n100: AcDbEntity\n8: 0\n92: 0\n100: AcDbProxyEntity\n90: 498\n310: <4 bytes DEADBEEF>\n320: 1E\n340: 40\n340: null\n94: 0\n"},
     {"extended data follows the record, one point group",
      "0\nPOINT\n5\nA4\n330\n1F\n100\nAcDbEntity\n8\n0\n100\nAcDbPoint\n10\n1\n20\n1\n30\n1\n1001\nAPP\n1002\n{\n1010\n1\n1020\n2\n1030\n3\n1040\n0.25\n1071\n70000\n1002\n}\n",
      "A4",
@@ -63,10 +67,42 @@ TEST_P(GroupLists, AreHandedOutAsTheFileHoldsThem) {
     // The list without extended data stops at the first 1001.
     std::string plain = groupList(id, false);
     EXPECT_EQ(plain.find("1001"), std::string::npos);
+    // Read one group at a time, the groups are the same.
+    EXPECT_EQ(groupsRead(id), c.expected);
+    EXPECT_EQ(groupsRead(id, false), plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, GroupLists, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::to_string(info.index); });
+
+// The one-at-a-time reader against the chains, over every object of every sample: the
+// real files hold what the small cases cannot foresee (stray coordinates, binary chunks,
+// extended data of many applications, records that end in a point's x).
+TEST(GroupReader, GivesWhatTheChainsGiveForEveryObjectOfTheSamples) {
+    std::vector<std::string> files;
+    if (std::filesystem::is_directory(KSTV_SAMPLES))
+        for (const auto& e : std::filesystem::recursive_directory_iterator(KSTV_SAMPLES))
+            if (e.is_regular_file() && e.path().extension() == ".dxf")
+                files.push_back(e.path().string());
+    if (files.empty()) GTEST_SKIP() << "no sample drawings at " << KSTV_SAMPLES;
+    std::size_t objects = 0;
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        AcDbDatabase db(false, true);
+        ASSERT_EQ(db.readDwgFile(f.c_str(), _SH_DENYNO), Acad::eOk) << db.lastErrorMessage();
+        std::string seed;
+        ASSERT_TRUE(db.getHeaderText("$HANDSEED", seed, 0));
+        const unsigned long long last = std::stoull(seed, nullptr, 16);
+        for (unsigned long long h = 1; h < last; ++h) {
+            AcDbObjectId id;
+            if (db.getAcDbObjectId(id, false, AcDbHandle(h)) != Acad::eOk || id.isNull()) continue;
+            ++objects;
+            ASSERT_EQ(groupsRead(id, true), groupList(id, true)) << "handle " << std::hex << h;
+            ASSERT_EQ(groupsRead(id, false), groupList(id, false)) << "handle " << std::hex << h;
+        }
+    }
+    EXPECT_GT(objects, 1000u);
+}
 
 TEST(SubEntities, AttributesAndVerticesFollowTheirOwner) {
     TempDir dir;

@@ -1,11 +1,10 @@
 #include "support.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 namespace kstv::test {
 
@@ -53,6 +52,45 @@ std::string handleOf(const ads_name n) {
     if (acdbGetObjectId(id, n) != Acad::eOk) return "null";
     return id.handle().toString();
 }
+
+void writeGroup(std::ostream& out, const resbuf& r) {
+    out << r.restype << ": ";
+    switch (acutRbKind(r.restype)) {
+        case RbKind::Point:
+            out << r.resval.rpoint[0] << "," << r.resval.rpoint[1] << "," << r.resval.rpoint[2];
+            break;
+        case RbKind::Real:
+            out << r.resval.rreal;
+            break;
+        case RbKind::Short:
+            out << r.resval.rint;
+            break;
+        case RbKind::Long:
+            out << r.resval.rlong;
+            break;
+        case RbKind::Int64:
+            out << r.resval.mnInt64;
+            break;
+        case RbKind::Name:
+            out << (r.restype == -1 ? std::string("self") : handleOf(r.resval.rlname));
+            break;
+        case RbKind::Binary: {
+            out << "<" << r.resval.rbinary.clen << " bytes";
+            static const char* digits = "0123456789ABCDEF";
+            if (r.resval.rbinary.clen > 0) out << " ";
+            for (short i = 0; i < r.resval.rbinary.clen; ++i) {
+                auto b = static_cast<unsigned char>(r.resval.rbinary.buf[i]);
+                out << digits[b >> 4] << digits[b & 15];
+            }
+            out << ">";
+            break;
+        }
+        default:
+            out << (r.resval.rstring ? r.resval.rstring : "(null)");
+            break;
+    }
+    out << "\n";
+}
 }  // namespace
 
 std::string groupList(AcDbObjectId id, bool withXdata) {
@@ -65,23 +103,23 @@ std::string groupList(AcDbObjectId id, bool withXdata) {
     resbuf* rb = withXdata ? acdbEntGetX(name, &all) : acdbEntGet(name);
     std::ostringstream out;
     out.precision(17);
-    for (resbuf* r = rb; r; r = r->rbnext) {
-        out << r->restype << ": ";
-        switch (acutRbKind(r->restype)) {
-            case RbKind::Point:
-                out << r->resval.rpoint[0] << "," << r->resval.rpoint[1] << "," << r->resval.rpoint[2];
-                break;
-            case RbKind::Real: out << r->resval.rreal; break;
-            case RbKind::Short: out << r->resval.rint; break;
-            case RbKind::Long: out << r->resval.rlong; break;
-            case RbKind::Int64: out << r->resval.mnInt64; break;
-            case RbKind::Name: out << (r->restype == -1 ? std::string("self") : handleOf(r->resval.rlname)); break;
-            case RbKind::Binary: out << "<" << r->resval.rbinary.clen << " bytes>"; break;
-            default: out << (r->resval.rstring ? r->resval.rstring : "(null)"); break;
-        }
-        out << "\n";
-    }
+    for (resbuf* r = rb; r; r = r->rbnext) writeGroup(out, *r);
     acutRelRb(rb);
+    return out.str();
+}
+
+std::string groupsRead(AcDbObjectId id, bool withXdata) {
+    ads_name name;
+    if (acdbGetAdsName(name, id) != Acad::eOk) return "<no name>";
+    AcDbEntityGroupReader reader(name, withXdata);
+    if (!reader.valid()) return "";
+    std::ostringstream out;
+    out.precision(17);
+    resbuf r;
+    while (reader.next(r)) {
+        if (r.rbnext) return "<rbnext set>";
+        writeGroup(out, r);
+    }
     return out.str();
 }
 

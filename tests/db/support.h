@@ -34,6 +34,8 @@ std::string wrapEntities(const std::string& entities, const std::string& version
 // The group list of an object as text, one group per line ("10: 1,2,0"); references are
 // shown as the handle of the object they name.
 std::string groupList(AcDbObjectId id, bool withXdata = true);
+// The same read one group at a time (AcDbEntityGroupReader); empty for a dead name.
+std::string groupsRead(AcDbObjectId id, bool withXdata = true);
 
 // Every model-space entity by handle.
 std::vector<AcDbObjectId> modelSpace(AcDbDatabase& db);

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "arxhost/acadstatus.h"
-#include "arxhost/dbobject.h"
 #include "arxhost/dbid.h"
+#include "arxhost/dbobject.h"
 #include "arxhost/resbuf.h"
 
 class AcDbObject;
@@ -39,3 +39,37 @@ Acad::ErrorStatus acdbGetObjectId(AcDbObjectId& id, const ads_name name);
 resbuf* acdbEntGet(const ads_name ent);
 // The same with the extended data of the named applications ("*" for all) appended.
 resbuf* acdbEntGetX(const ads_name ent, const resbuf* apps);
+
+#include <cstddef>
+#include <string>
+
+// Hands out an entity's groups one at a time, exactly as acdbEntGet does, followed when
+// asked by the extended data of all applications as xData() gives them; nothing is
+// built, so a caller that stops at the first group it needs reads no further. The group
+// next() fills (its text or binary chunk included, rbnext null) stays valid until the
+// following call or the reader's end.
+class AcDbEntityGroupReader {
+  public:
+    AcDbEntityGroupReader(const ads_name ent, bool withXdata);
+    AcDbEntityGroupReader(const AcDbEntityGroupReader&) = delete;
+    AcDbEntityGroupReader& operator=(const AcDbEntityGroupReader&) = delete;
+
+    // False when the name does not name a live object (where acdbEntGet gives null).
+    bool valid() const { return stub_ != nullptr; }
+    // Fills group with the next group; false after the last.
+    bool next(resbuf& group);
+
+  private:
+    enum class Stage : unsigned char { Name, Type, Handle, Groups, SkipToXdata, Xdata, End };
+    const void* stub_ = nullptr;
+    const char* at_ = nullptr;  // the packed groups still to read
+    const char* end_ = nullptr;
+    // A group read ahead while looking for a point's y and z.
+    int pendingCode_ = 0;
+    const char* pendingValue_ = nullptr;
+    std::size_t pendingSize_ = 0;
+    bool havePending_ = false;
+    bool withXdata_ = false;
+    Stage stage_ = Stage::End;
+    std::string value_;  // the text or binary chunk of the last group
+};
