@@ -1,6 +1,9 @@
 // Opening objects by id and the group-list view of entities (entity names, entget).
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "arxhost/acadstatus.h"
 #include "arxhost/dbid.h"
 #include "arxhost/dbobject.h"
@@ -40,14 +43,12 @@ resbuf* acdbEntGet(const ads_name ent);
 // The same with the extended data of the named applications ("*" for all) appended.
 resbuf* acdbEntGetX(const ads_name ent, const resbuf* apps);
 
-#include <cstddef>
-#include <string>
-
 // Hands out an entity's groups one at a time, exactly as acdbEntGet does, followed when
 // asked by the extended data of all applications as xData() gives them; nothing is
 // built, so a caller that stops at the first group it needs reads no further. The group
 // next() fills (its text or binary chunk included, rbnext null) stays valid until the
-// following call or the reader's end.
+// following call or the reader's end. The reader reads the database's own copy of the
+// groups: the entity must not change while it is read.
 class AcDbEntityGroupReader {
   public:
     AcDbEntityGroupReader(const ads_name ent, bool withXdata);
