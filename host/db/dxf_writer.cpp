@@ -65,8 +65,7 @@ public:
             n_ += static_cast<std::size_t>(std::snprintf(buf_.get() + n_, 16, "%d\n", code));
         }
         // A line break inside a value would split the record: those are caret-encoded.
-        if (std::memchr(value.data(), '\n', value.size()) || std::memchr(value.data(), '\r', value.size()))
-            return caretValue(value);
+        if (hasLineBreak(value)) return caretValue(value);
         std::memcpy(buf_.get() + n_, value.data(), value.size());
         n_ += value.size();
         buf_[n_++] = '\n';
@@ -91,6 +90,15 @@ public:
 
 private:
     static constexpr std::size_t kSize = 1u << 20;
+
+    // Most values are a few characters long, where one pass beats two library scans.
+    static bool hasLineBreak(std::string_view v) {
+        if (v.size() > 64)
+            return std::memchr(v.data(), '\n', v.size()) || std::memchr(v.data(), '\r', v.size());
+        for (char c : v)
+            if (c == '\n' || c == '\r') return true;
+        return false;
+    }
 
     void caretValue(std::string_view value) {
         std::string enc;

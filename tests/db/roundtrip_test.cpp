@@ -40,7 +40,8 @@ std::vector<std::string> samples() {
     std::vector<std::string> files;
     if (!fs::is_directory(KSTV_SAMPLES)) return files;
     for (const auto& e : fs::recursive_directory_iterator(KSTV_SAMPLES))
-        if (e.is_regular_file() && e.path().extension() == ".dxf") files.push_back(e.path().string());
+        if (e.is_regular_file() && e.path().extension() == ".dxf")
+            files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -110,6 +111,32 @@ TEST(Save, ErasedObjectsAndTheirDictionaryEntriesAreLeftOut) {
     std::string text = readFile(path);
     EXPECT_EQ(text.find("KSTV_NOTE"), std::string::npos);
     EXPECT_EQ(text.find("XRECORD"), std::string::npos);
+}
+
+// A line break inside a value would end the value's line and split the record; the
+// writer caret-encodes it, for short values and for long ones alike.
+TEST(Save, LineBreaksInsideValuesAreCaretEncoded) {
+    TempDir dir;
+    AcDbDatabase db;
+    const std::string longText = std::string(70, 'x') + "\nend";
+    for (const std::string& text :
+         {std::string("first\nsecond"), std::string("third\rfourth"), longText}) {
+        AcDbBlockTableRecord* ms = nullptr;
+        ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+        auto* t = new AcDbText(AcGePoint3d(0, 0, 0), text.c_str());
+        ASSERT_EQ(ms->appendAcDbEntity(t), Acad::eOk);
+        t->close();
+        ms->close();
+    }
+    std::string path = dir.path("texts.dxf");
+    ASSERT_EQ(db.saveAs(path.c_str()), Acad::eOk);
+    std::string written = readFile(path);
+    EXPECT_NE(written.find("\nfirst^Jsecond\n"), std::string::npos);
+    EXPECT_NE(written.find("\nthird^Mfourth\n"), std::string::npos);
+    EXPECT_NE(written.find("\n" + std::string(70, 'x') + "^Jend\n"), std::string::npos);
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(back.readDwgFile(path.c_str()), Acad::eOk) << back.lastErrorMessage();
+    EXPECT_EQ(modelSpace(back).size(), 3u);
 }
 
 }  // namespace
