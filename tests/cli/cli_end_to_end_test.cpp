@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +38,8 @@ RunResult kestrovale(const std::vector<std::string>& args, const std::string& st
     std::FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return run;
     std::array<char, 4096> buffer;
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        run.out.append(buffer.data(), n);
     int raw = pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return run;
@@ -52,7 +54,8 @@ class FrontEnd : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = fs::path(::testing::TempDir()) /
-               ("kestrovale-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("kestrovale-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         store_ = (dir_ / "user-settings.sqlite3").string();
@@ -68,13 +71,16 @@ const std::string kOld = KSTV_EXAMPLES_DIR "/floorplan-rev-A.dxf";
 const std::string kNew = KSTV_EXAMPLES_DIR "/floorplan-rev-B.dxf";
 
 TEST_F(FrontEnd, ExampleRevisionsGiveThePlantedCountsAndTheMarkedUpDrawings) {
-    RunResult run = kestrovale({"compare", kOld, kNew, "--out", path("out"), "--size", "400x300"}, store_);
+    RunResult run =
+        kestrovale({"compare", kOld, kNew, "--out", path("out"), "--size", "400x300"}, store_);
     ASSERT_EQ(run.status, 1) << run.out;
-    EXPECT_NE(run.out.find("Entities in model space: 6 erased, 12 added, 17 changed, 160 unchanged"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("Entities in model space: 6 erased, 12 added, 17 changed, 160 unchanged"),
+        std::string::npos)
         << run.out;
     for (const char* table : {"Block definitions", "Dimension styles", "Layers", "Variables"})
-        EXPECT_NE(run.out.find(std::string("  ") + table), std::string::npos) << table << "\n" << run.out;
+        EXPECT_NE(run.out.find(std::string("  ") + table), std::string::npos) << table << "\n"
+                                                                              << run.out;
     const std::string job = path("out/floorplan-rev-A.CMP/");
     for (const char* name : {"Old drawing", "New drawing", "Combined drawing"})
         for (const char* ext : {".dwg", ".png", ".svg"}) {
@@ -87,24 +93,27 @@ TEST_F(FrontEnd, ExampleRevisionsGiveThePlantedCountsAndTheMarkedUpDrawings) {
 
 TEST_F(FrontEnd, OptionsApplyToOneRunAndLeaveTheStoredSettingsAlone) {
     // A first run leaves a settings store behind, as a user's would be.
-    ASSERT_EQ(kestrovale({"compare", kOld, kNew, "--out", path("first"), "--no-pictures"}, store_).status, 1);
+    ASSERT_EQ(
+        kestrovale({"compare", kOld, kNew, "--out", path("first"), "--no-pictures"}, store_).status,
+        1);
     const std::string before = fileBytes(store_);
     // The three entities moved by 0.5 count as unchanged with a precision of 1.
-    RunResult coarse = kestrovale({"compare", kOld, kNew, "--out", path("coarse"), "--precision", "1",
-                             "--no-xdata", "--no-pictures"},
-                            store_);
+    RunResult coarse = kestrovale({"compare", kOld, kNew, "--out", path("coarse"), "--precision",
+                                   "1", "--no-xdata", "--no-pictures"},
+                                  store_);
     ASSERT_EQ(coarse.status, 1) << coarse.out;
     EXPECT_NE(coarse.out.find("6 erased, 12 added, 13 changed, 164 unchanged"), std::string::npos)
         << coarse.out;
     EXPECT_EQ(fileBytes(store_), before) << "the user's settings store changed";
-    RunResult again = kestrovale({"compare", kOld, kNew, "--out", path("again"), "--no-pictures"}, store_);
+    RunResult again =
+        kestrovale({"compare", kOld, kNew, "--out", path("again"), "--no-pictures"}, store_);
     EXPECT_NE(again.out.find("6 erased, 12 added, 17 changed, 160 unchanged"), std::string::npos)
         << again.out;
 }
 
 TEST_F(FrontEnd, BasicComparisonOverlaysBothDrawings) {
-    RunResult run = kestrovale({"compare", kOld, kNew, "--basic", "--out", path("basic"), "--size", "400x300"},
-                         store_);
+    RunResult run = kestrovale(
+        {"compare", kOld, kNew, "--basic", "--out", path("basic"), "--size", "400x300"}, store_);
     ASSERT_EQ(run.status, 0) << run.out;
     for (const char* ext : {".dwg", ".png", ".svg"})
         EXPECT_TRUE(fs::exists(path("basic/Kestrovale - Basic comparison") + ext)) << ext;
@@ -130,7 +139,8 @@ TEST_F(FrontEnd, FailuresExitWithTwoAndSayWhy) {
     for (const Case& c : cases) {
         RunResult run = kestrovale(c.args, store_);
         EXPECT_EQ(run.status, 2) << run.out;
-        EXPECT_NE(run.out.find(c.message), std::string::npos) << "expected: " << c.message << "\ngot: " << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos)
+            << "expected: " << c.message << "\ngot: " << run.out;
     }
     EXPECT_EQ(fileBytes(text), textBytes) << "a bad input file was changed";
 }
@@ -140,7 +150,8 @@ TEST_F(FrontEnd, FailuresExitWithTwoAndSayWhy) {
 std::string makeShapeFolder(const fs::path& dir) {
     fs::path shapes = dir / "shapes";
     fs::create_directories(shapes);
-    for (const char* name : {"hztxt.shx", "chineset.shx", "ltypeshp.shx", "genltshp.shx", "shape.shx"})
+    for (const char* name :
+         {"hztxt.shx", "chineset.shx", "ltypeshp.shx", "genltshp.shx", "shape.shx"})
         std::ofstream(shapes / name) << "";
     return shapes.string();
 }
@@ -153,24 +164,53 @@ TEST_F(FrontEnd, EverySampleComparedWithItselfHasNoDifferences) {
         std::string ext = entry.path().extension().string();
         if (ext != ".dxf" && ext != ".DXF") continue;
         const std::string drawing = entry.path().string();
-        RunResult run = kestrovale({"compare", drawing, drawing, "--out", path("self"), "--no-pictures",
-                              "--support", shapes},
-                             store_);
+        RunResult run = kestrovale({"compare", drawing, drawing, "--out", path("self"),
+                                    "--no-pictures", "--support", shapes},
+                                   store_);
         EXPECT_EQ(run.status, 0) << drawing << "\n" << run.out;
-        EXPECT_NE(run.out.find("0 erased, 0 added, 0 changed"), std::string::npos) << drawing << "\n" << run.out;
-        EXPECT_NE(run.out.find("Tables and variables: no differences"), std::string::npos) << drawing;
+        EXPECT_NE(run.out.find("0 erased, 0 added, 0 changed"), std::string::npos)
+            << drawing << "\n"
+            << run.out;
+        EXPECT_NE(run.out.find("Tables and variables: no differences"), std::string::npos)
+            << drawing;
         fs::remove_all(path("self"));
         ++compared;
     }
     EXPECT_GT(compared, 0);
 }
 
+// Unrelated drawings share handles under other types, owners and classes: each sample
+// compared with the next one must still end in a result, never in an error.
+TEST_F(FrontEnd, UnrelatedSamplesComparedPairwiseEndInAResult) {
+    if (!fs::is_directory(KSTV_SAMPLES_DIR)) GTEST_SKIP() << "no shared samples on this machine";
+    const std::string shapes = makeShapeFolder(dir_);
+    std::vector<std::string> drawings;
+    for (const auto& entry : fs::recursive_directory_iterator(KSTV_SAMPLES_DIR)) {
+        std::string ext = entry.path().extension().string();
+        if (ext == ".dxf" || ext == ".DXF") drawings.push_back(entry.path().string());
+    }
+    std::sort(drawings.begin(), drawings.end());
+    for (std::size_t i = 0; i < drawings.size(); ++i) {
+        const std::string& older = drawings[i];
+        const std::string& newer = drawings[(i + 1) % drawings.size()];
+        RunResult run = kestrovale(
+            {"compare", older, newer, "--out", path("pair"), "--no-pictures", "--support", shapes},
+            store_);
+        EXPECT_EQ(run.status, 1) << older << " against " << newer << "\n" << run.out;
+        EXPECT_NE(run.out.find("Entities in model space:"), std::string::npos) << run.out;
+        fs::remove_all(path("pair"));
+    }
+}
+
 TEST_F(FrontEnd, AMissingShapeFileIsNamed) {
     const std::string drawing = KSTV_SAMPLES_DIR "/libredwg/2013/Leader.dxf";
     if (!fs::exists(drawing)) GTEST_SKIP() << "no shared samples on this machine";
-    RunResult run = kestrovale({"compare", drawing, drawing, "--out", path("shx"), "--no-pictures"}, store_);
+    RunResult run =
+        kestrovale({"compare", drawing, drawing, "--out", path("shx"), "--no-pictures"}, store_);
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.out.find("Shape file must be in AutoCAD's path:\nltypeshp.shx"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Shape file must be in AutoCAD's path:\nltypeshp.shx"),
+              std::string::npos)
+        << run.out;
 }
 
 }  // namespace

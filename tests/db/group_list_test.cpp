@@ -82,7 +82,8 @@ TEST(GroupReader, GivesWhatTheChainsGiveForEveryObjectOfTheSamples) {
     std::vector<std::string> files;
     if (std::filesystem::is_directory(KSTV_SAMPLES))
         for (const auto& e : std::filesystem::recursive_directory_iterator(KSTV_SAMPLES))
-            if (e.is_regular_file() && e.path().extension() == ".dxf")
+            if (e.is_regular_file() &&
+                (e.path().extension() == ".dxf" || e.path().extension() == ".DXF"))
                 files.push_back(e.path().string());
     if (files.empty()) GTEST_SKIP() << "no sample drawings at " << KSTV_SAMPLES;
     std::size_t objects = 0;
