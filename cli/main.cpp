@@ -36,6 +36,20 @@ namespace {
 
 constexpr int kExitSame = 0, kExitDifferent = 1, kExitError = 2;
 
+// The job's message for a drawing it could not read names neither the file nor the
+// fault; the host, asked to read that file once more, says both.
+std::string ReadFailureDetail(const std::string& message, const CompareOptions& o) {
+    const std::string* drawing = nullptr;
+    if (message.rfind("Reading old drawing failed.", 0) == 0) drawing = &o.oldPath;
+    if (message.rfind("Reading new drawing failed.", 0) == 0) drawing = &o.newPath;
+    if (!drawing) return "";
+    AcDbDatabase db(false, true);
+    if (db.readDwgFile(drawing->c_str(), _SH_DENYNO) == Acad::eOk) return "";
+    std::string reason = db.lastErrorMessage();
+    if (reason.empty()) return "";
+    return "\n" + (reason.find(*drawing) == std::string::npos ? *drawing + ": " : "") + reason;
+}
+
 int fail(const std::string& message) {
     std::fprintf(stderr, "kestrovale: %s\n", message.c_str());
     return kExitError;
@@ -96,7 +110,8 @@ bool prependSupportPath(const std::vector<std::string>& dirs) {
         return false;
     std::string old;
     DWORD type = 0, size = 0;
-    if (RegQueryValueEx(key, "SupportPath", &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
+    if (RegQueryValueEx(key, "SupportPath", &type, nullptr, &size) == ERROR_SUCCESS &&
+        type == REG_SZ) {
         std::vector<BYTE> data(size);
         if (RegQueryValueEx(key, "SupportPath", &type, data.data(), &size) == ERROR_SUCCESS)
             old = utf8FromRegSz(data.data(), size);
@@ -292,18 +307,22 @@ int compare(CompareOptions o) {
 
         if (o.basic) {
             session.runLine("KSTV_UI_FAST");
-            std::string folder = o.outDir.empty() ? fs::path(o.oldPath).parent_path().string() + "/" : o.outDir;
+            std::string folder =
+                o.outDir.empty() ? fs::path(o.oldPath).parent_path().string() + "/" : o.outDir;
             // A drawing of an earlier run stays: the new one takes the next free name.
             basicDrawing = folder + "Kestrovale - Basic comparison.dwg";
             for (int n = 1; fs::exists(basicDrawing) && n < 1000; ++n)
-                basicDrawing = folder + "Kestrovale - Basic comparison_" + std::to_string(n) + ".dwg";
+                basicDrawing =
+                    folder + "Kestrovale - Basic comparison_" + std::to_string(n) + ".dwg";
             if (!session.runLine("SAVEAS " + lispString(basicDrawing)) || !fs::exists(basicDrawing))
                 return fail("the basic comparison made no drawing:\n" + hostOutput);
         } else {
             session.evalLisp("(setq kstv-cli-result (KSTV_CALC_NEW " + lispString(o.oldPath) + " " +
                              lispString(o.newPath) + "))");
             job = takeJobResult("kstv-cli-result");
-            if (!job.ok) return fail(job.message.empty() ? "the compare job failed:\n" + hostOutput : job.message);
+            if (!job.ok)
+                return fail(job.message.empty() ? "the compare job failed:\n" + hostOutput
+                                                : job.message + ReadFailureDetail(job.message, o));
             // A marked-up drawing is made from the difference drawings its side has;
             // without any (nothing differs) there is nothing to open.
             auto has = [&](std::initializer_list<const char*> names) {
@@ -314,7 +333,8 @@ int compare(CompareOptions o) {
             int oldSide = has({"KSTV_ODL.DWG", "KSTV_OCH.DWG", "KSTV_OUN.DWG"});
             int newSide = has({"KSTV_NAD.DWG", "KSTV_NCH.DWG", "KSTV_NUN.DWG"});
             if (oldSide || newSide) {
-                if (WriteSettingInt("ShowOld", oldSide) != 1 || WriteSettingInt("ShowNew", newSide) != 1 ||
+                if (WriteSettingInt("ShowOld", oldSide) != 1 ||
+                    WriteSettingInt("ShowNew", newSide) != 1 ||
                     WriteSettingInt("ShowCombined", 1) != 1)
                     return fail("cannot prepare the settings for opening the results");
                 session.runLine("KSTV_UI_OPENNEW");
@@ -328,9 +348,10 @@ int compare(CompareOptions o) {
     if (o.basic) {
         drawings.push_back({basicDrawing, "old and new drawing overlaid"});
     } else {
-        for (auto [name, label] : {std::pair{"Kestrovale - Old drawing.dwg", "old drawing with markups"},
-                                   std::pair{"Kestrovale - New drawing.dwg", "new drawing with markups"},
-                                   std::pair{"Kestrovale - Combined drawing.dwg", "both drawings with markups"}})
+        for (auto [name, label] :
+             {std::pair{"Kestrovale - Old drawing.dwg", "old drawing with markups"},
+              std::pair{"Kestrovale - New drawing.dwg", "new drawing with markups"},
+              std::pair{"Kestrovale - Combined drawing.dwg", "both drawings with markups"}})
             drawings.push_back({job.directory + name, label});
     }
     std::vector<std::string> pictures;
@@ -340,7 +361,8 @@ int compare(CompareOptions o) {
     int status = kExitSame;
     if (!o.basic) {
         SummaryCounts counts;
-        if (auto e = readSummaryReport(job.directory + "KSTV_SUM.TXT", counts); !e.empty()) return fail(e);
+        if (auto e = readSummaryReport(job.directory + "KSTV_SUM.TXT", counts); !e.empty())
+            return fail(e);
         printCounts(counts);
         bool differs = counts.entityTotal.differs();
         for (const CountRow& r : counts.tables) differs = differs || r.differs();
@@ -352,7 +374,8 @@ int compare(CompareOptions o) {
         if (!fs::exists(p.drawing)) continue;
         std::printf("  %-36s %s\n", fs::path(p.drawing).filename().c_str(), p.label.c_str());
     }
-    for (const std::string& p : pictures) std::printf("  %-36s picture\n", fs::path(p).filename().c_str());
+    for (const std::string& p : pictures)
+        std::printf("  %-36s picture\n", fs::path(p).filename().c_str());
     if (!o.basic) {
         std::printf("  %-36s summary report\n", "KSTV_SUM.TXT");
         std::printf("  %-36s table detail report\n", "KSTV_TBL.TXT");

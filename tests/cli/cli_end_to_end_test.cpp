@@ -131,9 +131,11 @@ TEST_F(FrontEnd, FailuresExitWithTwoAndSayWhy) {
         {{"compare", path("missing.dxf"), kNew}, path("missing.dxf") + ": no such file"},
         {{"compare", kOld, dir_.string()}, dir_.string() + ": is a folder, not a drawing"},
         {{"compare", text, kNew, "--out", path("o1")},
-         "Reading old drawing failed.\nIf the file is open in AutoCAD please close it first."},
+         "Reading old drawing failed.\nIf the file is open in AutoCAD please close it first.\n" +
+             text + ": line 1: group code expected"},
         {{"compare", kOld, text, "--out", path("o2")},
-         "Reading new drawing failed.\nIf the file is open in AutoCAD please close it first."},
+         "Reading new drawing failed.\nIf the file is open in AutoCAD please close it first.\n" +
+             text + ": line 1: group code expected"},
         {{"compare", kOld}, "compare needs an old and a new drawing"},
     };
     for (const Case& c : cases) {
