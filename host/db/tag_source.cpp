@@ -370,8 +370,14 @@ public:
                 t.value = std::string_view(b, n);
                 t.flags = 0;
                 pos_ += n + 1;
+                // Texts are only marked for a closer look; a code outside the DXF's range
+                // is refused here as the ASCII reader refuses it, or a save would write a
+                // file that no reader takes.
                 std::string err;
-                normalizeValue(t, scratch_, err);  // texts: only marks what needs a look
+                if (!normalizeValue(t, scratch_, err)) {
+                    error_ = "byte " + std::to_string(start) + ": " + err;
+                    return false;
+                }
                 return true;
             }
         }

@@ -34,6 +34,10 @@ const Bad kRefused[] = {
     {"section without name", "0\nSECTION\n8\nX\n", "SECTION without a name"},
     {"binary file cut short", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + std::string("\0\0SECTION\0\x02\0", 12),
      "the file ends"},
+    // Group code 12545 (0x3101) with a text after it; refused as in an ASCII file.
+    {"binary file with an invalid group code",
+     std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + std::string("\0\0SECTION\0\x02\0ENTITIES\0\0\0LINE\0\x01\x31x\0", 32),
+     "byte 50: invalid group code 12545"},
 };
 
 class Refused : public ::testing::TestWithParam<Bad> {};
