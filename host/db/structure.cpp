@@ -63,10 +63,29 @@ ObjStub* dictEntry(DbImpl& db, ObjStub* dict, const char* key) {
     return nullptr;
 }
 
-void addDictEntry(DbImpl& db, ObjStub* dict, const char* key, ObjStub* value) {
+// The entry's object when it is a live object of the class (or derived), else null.
+ObjStub* dictEntryOf(DbImpl& db, ObjStub* dict, const char* key, const AcRxClass* cls) {
+    ObjStub* s = dictEntry(db, dict, key);
+    return s && !s->erased() && s->cls && s->cls->isDerivedFrom(cls) ? s : nullptr;
+}
+
+// Points the key's entry at the object: an entry that led nowhere or to an object of
+// another kind is pointed again rather than joined by a second entry of the same key,
+// which would make every read of a saved file add one more.
+void setDictEntry(DbImpl& db, ObjStub* dict, const char* key, ObjStub* value) {
     std::vector<Tag> t = db.unpack(dict);
-    t.push_back({3, key});
-    t.push_back({350, formatHandle(value->handle)});
+    const std::string handle = formatHandle(value->handle);
+    bool pointed = false;
+    for (std::size_t i = 0; i + 1 < t.size() && !pointed; ++i)
+        if (t[i].code == 3 && (t[i + 1].code == 350 || t[i + 1].code == 360) &&
+            equalsNoCase(t[i].value, key)) {
+            t[i + 1].value = handle;
+            pointed = true;
+        }
+    if (!pointed) {
+        t.push_back({3, key});
+        t.push_back({350, handle});
+    }
     db.setTags(dict, t);
 }
 
@@ -132,24 +151,24 @@ void DbImpl::ensureStructure() {
         objects.insert(objects.begin(), rootDict);
     }
     auto ensureDict = [&](const char* key) -> ObjStub* {
-        if (ObjStub* d = dictEntry(*this, rootDict, key)) return d;
+        if (ObjStub* d = dictEntryOf(*this, rootDict, key, AcDbDictionary::desc())) return d;
         ObjStub* d = makeObject(*this, AcDbDictionary::desc(), rootDict,
                                 newRecordTags(AcDbDictionary::desc()), false);
         objects.push_back(d);
-        addDictEntry(*this, rootDict, key, d);
+        setDictEntry(*this, rootDict, key, d);
         return d;
     };
     ensureDict("ACAD_GROUP");
     ObjStub* mlstyles = ensureDict("ACAD_MLINESTYLE");
-    if (!dictEntry(*this, mlstyles, "Standard")) {
+    if (!dictEntryOf(*this, mlstyles, "Standard", AcDbMlineStyle::desc())) {
         ObjStub* s = makeObject(*this, AcDbMlineStyle::desc(), mlstyles,
                                 newRecordTags(AcDbMlineStyle::desc()), false);
         objects.push_back(s);
-        addDictEntry(*this, mlstyles, "Standard", s);
+        setDictEntry(*this, mlstyles, "Standard", s);
     }
     ObjStub* layouts = ensureDict("ACAD_LAYOUT");
     auto ensureLayout = [&](const char* key, ObjStub* space, int order) {
-        if (dictEntry(*this, layouts, key)) return;
+        if (dictEntryOf(*this, layouts, key, AcDbLayout::desc())) return;
         std::vector<Tag> t = newRecordTags(AcDbLayout::desc());
         for (std::size_t i = 0; i < t.size(); ++i)
             if (t[i].code == 100 && t[i].value == "AcDbLayout") {
@@ -160,7 +179,7 @@ void DbImpl::ensureStructure() {
         t.push_back({330, formatHandle(space->handle)});
         ObjStub* l = makeObject(*this, AcDbLayout::desc(), layouts, std::move(t), false);
         objects.push_back(l);
-        addDictEntry(*this, layouts, key, l);
+        setDictEntry(*this, layouts, key, l);
         // The block record names its layout.
         std::vector<Tag> br = unpack(space);
         bool has340 = false;

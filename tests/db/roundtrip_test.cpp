@@ -140,3 +140,44 @@ TEST(Save, LineBreaksInsideValuesAreCaretEncoded) {
 }
 
 }  // namespace
+
+// A named-object dictionary whose entries lead to no object, or to an object of another
+// kind, is given the dictionaries every drawing needs by pointing those entries again:
+// adding a second entry of the same name would add one more at every read of a save.
+TEST(Save, DictionaryEntriesThatLeadNowhereArePointedAgainOnce) {
+    TempDir dir;
+    std::string dxf = wrapEntities(
+        "0\nLINE\n5\n80\n330\n1F\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n"
+        "10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n");
+    dxf.insert(dxf.rfind("0\nEOF\n"),
+               "0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n5\nA\n330\n0\n100\nAcDbDictionary\n"
+               "3\nACAD_MLINESTYLE\n350\n999\n3\nACAD_LAYOUT\n350\n80\n0\nENDSEC\n");
+    auto db = readDxfText(dir, dxf);
+    const std::string first = dir.path("first.dxf"), second = dir.path("second.dxf");
+    ASSERT_EQ(db->saveAs(first.c_str()), Acad::eOk);
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(back.readDwgFile(first.c_str()), Acad::eOk) << back.lastErrorMessage();
+    ASSERT_EQ(back.saveAs(second.c_str()), Acad::eOk);
+    EXPECT_EQ(readFile(first), readFile(second));
+
+    const std::string text = readFile(first);
+    for (const char* key : {"\nACAD_MLINESTYLE\n", "\nACAD_LAYOUT\n"}) {
+        const std::size_t at = text.find(key);
+        EXPECT_NE(at, std::string::npos) << key;
+        EXPECT_EQ(text.find(key, at + 1), std::string::npos) << key << " twice";
+    }
+    AcDbDictionary* root = nullptr;
+    ASSERT_EQ(back.getNamedObjectsDictionary(root, AcDb::kForRead), Acad::eOk);
+    for (const char* key : {"ACAD_MLINESTYLE", "ACAD_LAYOUT"}) {
+        AcDbObjectId id;
+        EXPECT_EQ(root->getAt(key, id), Acad::eOk) << key;
+        AcDbDictionary* d = nullptr;
+        EXPECT_EQ(acdbOpenObject(d, id, AcDb::kForRead), Acad::eOk) << key;
+        if (d) d->close();
+    }
+    root->close();
+    // The line the layout entry named is still a line, with no dictionary entries added.
+    AcDbObjectId line;
+    ASSERT_EQ(back.getAcDbObjectId(line, false, AcDbHandle(0x80)), Acad::eOk);
+    EXPECT_EQ(groupList(line).find("3: "), std::string::npos) << groupList(line);
+}
