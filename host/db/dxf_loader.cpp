@@ -319,7 +319,16 @@ private:
             db::TagRef r;
             while (c.next(r)) tags.push_back({static_cast<std::int16_t>(r.code), std::string(r.value)});
             upgradeLegacyRecord(tags);
-            if (owner) tags.insert(tags.begin() + 1, Tag{330, db::formatHandle(owner->handle)});
+            // A record of a type without subclass markers keeps them out in a saved file
+            // too, so its owner group may be there already: it is set, not added again.
+            if (owner) {
+                auto own = std::find_if(tags.begin(), tags.end(),
+                                        [](const Tag& g) { return g.code == 330; });
+                if (rec_.sawOwner && own != tags.end())
+                    own->value = db::formatHandle(owner->handle);
+                else
+                    tags.insert(tags.begin() + 1, Tag{330, db::formatHandle(owner->handle)});
+            }
             db_.setTags(s, tags);
         } else {
             db_.setPacked(s, rec_.packed.view());
@@ -478,18 +487,18 @@ private:
         return rec_.paper ? db_.paperSpace : db_.modelSpace;
     }
 
-    // A POLYLINE or INSERT whose sequence ends without SEQEND gets one.
+    // A POLYLINE or INSERT whose sequence ends without SEQEND gets one, even when no
+    // vertex or attribute came: a saved POLYLINE, or INSERT that says attributes follow,
+    // without its SEQEND is a file other programs refuse.
     void closeSequence(long line) {
         if (!parent_) return;
-        if (parent_->children && !parent_->children->empty()) {
-            note(line, "sequence without SEQEND closed");
-            std::vector<Tag> t{{0, "SEQEND"}, {330, db::formatHandle(parent_->handle)},
-                               {100, "AcDbEntity"}, {8, "0"}};
-            ObjStub* s = db_.newStub(AcDbSequenceEnd::desc(), parent_);
-            s->flags |= ObjStub::kEntity | ObjStub::kSubEntity;
-            db_.setTags(s, t);
-            db_.addChild(parent_, s);
-        }
+        note(line, "sequence without SEQEND closed");
+        std::vector<Tag> t{{0, "SEQEND"}, {330, db::formatHandle(parent_->handle)},
+                           {100, "AcDbEntity"}, {8, "0"}};
+        ObjStub* s = db_.newStub(AcDbSequenceEnd::desc(), parent_);
+        s->flags |= ObjStub::kEntity | ObjStub::kSubEntity;
+        db_.setTags(s, t);
+        db_.addChild(parent_, s);
         parent_ = nullptr;
     }
 

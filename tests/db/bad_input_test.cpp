@@ -75,6 +75,10 @@ const Repaired kRepaired[] = {
      "sequence without SEQEND closed", 2},
     {"integers written as reals", "0\nCIRCLE\n8\n0\n62\n1.0\n10\n0\n20\n0\n40\n1\n",
      "whole numbers written as reals", 1},
+    // A stray record ends the polyline before any vertex; its SEQEND comes too late.
+    {"sequence with nothing in it",
+     "0\nPOLYLINE\n8\n0\n66\n1\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nSEQEND\n",
+     "sequence without SEQEND closed", 2},
 };
 
 class RepairedInput : public ::testing::TestWithParam<Repaired> {};
@@ -87,11 +91,47 @@ TEST_P(RepairedInput, IsReadWithANote) {
     for (const std::string& line : db->auditLog()) found |= line.find(r.audit) != std::string::npos;
     EXPECT_TRUE(found) << r.audit;
     EXPECT_EQ(modelSpace(*db).size(), r.modelSpaceCount);
-    // What was repaired saves and reads back.
+    // What was repaired saves and reads back, every sequence with its end, and saving
+    // what was read back writes the same file.
     std::string out = dir.path("saved.dxf");
     ASSERT_EQ(db->saveAs(out.c_str()), Acad::eOk);
+    const std::string saved = readFile(out);
+    auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = saved.find(what); at != std::string::npos;
+             at = saved.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("\nSEQEND\n"), count("\nPOLYLINE\n"));
     AcDbDatabase again(false, true);
-    EXPECT_EQ(again.readDwgFile(out.c_str()), Acad::eOk) << again.lastErrorMessage();
+    ASSERT_EQ(again.readDwgFile(out.c_str()), Acad::eOk) << again.lastErrorMessage();
+    std::string out2 = dir.path("saved-again.dxf");
+    ASSERT_EQ(again.saveAs(out2.c_str()), Acad::eOk);
+    EXPECT_EQ(readFile(out2), saved);
+}
+
+// A record of a type this host does not know has no subclass markers, in the file it
+// came from or in a saved one: each read gives it its owner once, not once more.
+TEST(RepairedInputs, ARecordOfAnUnknownTypeSavesTheSameEveryTime) {
+    TempDir dir;
+    auto db = readDxfText(dir, wrapEntities("0\nVERTEP\n8\n0\n10\n1\n20\n2\n", "AC1009"));
+    std::string previous;
+    for (int pass = 0; pass < 3; ++pass) {
+        std::string out = dir.path("pass" + std::to_string(pass) + ".dxf");
+        ASSERT_EQ(db->saveAs(out.c_str()), Acad::eOk);
+        const std::string saved = readFile(out);
+        const std::size_t record = saved.find("\nVERTEP\n");
+        ASSERT_NE(record, std::string::npos);
+        const std::string groups = saved.substr(record, saved.find("\n  0\n", record) - record);
+        EXPECT_EQ(groups.find("330\n"), groups.rfind("330\n")) << groups;
+        if (pass > 0) {
+            EXPECT_EQ(saved, previous);
+        }
+        previous = saved;
+        db = std::make_unique<AcDbDatabase>(false, true);
+        ASSERT_EQ(db->readDwgFile(out.c_str()), Acad::eOk) << db->lastErrorMessage();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, RepairedInput, ::testing::ValuesIn(kRepaired),
