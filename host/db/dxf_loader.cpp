@@ -143,6 +143,7 @@ private:
         readRecords(at, name);
         closeSequence(at);
         currentBlock_ = nullptr;
+        skippingBlock_ = false;
         currentTable_ = nullptr;
     }
 
@@ -399,15 +400,16 @@ private:
         if (!db_.rootDict && db_.objects.size() == 1 && rec_.type == "DICTIONARY") db_.rootDict = s;
     }
 
-    // Opens the block record that a BLOCK record starts.
+    // Opens the block record that a BLOCK record starts; null when that record has its
+    // definition already (a block defined twice).
     ObjStub* blockRecordFor() {
         if (rec_.sawOwner) {
             ObjStub* br = db_.byHandle(rec_.ownerHandle);
-            if (br && br->cls == AcDbBlockTableRecord::desc()) return br;
+            if (br && br->cls == AcDbBlockTableRecord::desc())
+                return db_.blockEnds[br].first ? nullptr : br;
         }
-        if (ObjStub* br = db_.findRecord(TableKind::BlockRecord, rec_.name)) {
-            if (!db_.blockEnds[br].first) return br;
-        }
+        if (ObjStub* br = db_.findRecord(TableKind::BlockRecord, rec_.name))
+            return db_.blockEnds[br].first ? nullptr : br;
         // Older files have no block records: one is made for each block.
         std::vector<Tag> t = tagsForNewBlockRecord(rec_.name);
         ObjStub* table = db_.table(TableKind::BlockRecord);
@@ -425,10 +427,22 @@ private:
 
     void finishEntity() {
         const std::string& type = rec_.type;
+        if (skippingBlock_) {
+            if (section_ == Section::Blocks && type == "ENDBLK") skippingBlock_ = false;
+            return;
+        }
         if (section_ == Section::Blocks && type == "BLOCK") {
             closeSequence(rec_.line);
             ObjStub* br = blockRecordFor();
             std::string name = rec_.name;
+            // Two definitions would give the table two records of one name, and each save
+            // and read one more: the first stands.
+            if (!br) {
+                note(rec_.line, "second definition of block \"" + name + "\" skipped");
+                currentBlock_ = nullptr;
+                skippingBlock_ = true;
+                return;
+            }
             ObjStub* s = makeStub(AcDbBlockBegin::desc(), br);
             s->flags |= ObjStub::kEntity;
             db_.blockEnds[br].first = s;
@@ -460,13 +474,20 @@ private:
             if (type == "SEQEND") parent_ = nullptr;
             return;
         }
+        // A table record or other object among the entities belongs to no block; kept,
+        // it would be saved where it belongs and meet its namesake on the next read.
+        const AcRxClass* cls = db::classForRecord(type, rec_.traits, false);
+        if (!cls->isDerivedFrom(AcDbEntity::desc())) {
+            note(rec_.line, type + " among the entities skipped");
+            return;
+        }
         closeSequence(rec_.line);
         ObjStub* owner = ownerForEntity();
         if (!owner) {
             note(rec_.line, type + " outside a block skipped");
             return;
         }
-        ObjStub* s = makeStub(db::classForRecord(type, rec_.traits, false), owner);
+        ObjStub* s = makeStub(cls, owner);
         s->flags |= ObjStub::kEntity;
         db_.addChild(owner, s);
         if (type == "POLYLINE" || (type == "INSERT" && rec_.attribsFollow)) parent_ = s;
@@ -546,6 +567,7 @@ private:
     ObjStub* currentTable_ = nullptr;
     int currentKind_ = -1;
     ObjStub* currentBlock_ = nullptr;
+    bool skippingBlock_ = false;  // inside a second definition of a block
     ObjStub* parent_ = nullptr;
     std::vector<std::pair<ObjStub*, std::uint64_t>> pendingOwners_;
     std::string version_;

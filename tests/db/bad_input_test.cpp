@@ -79,6 +79,11 @@ const Repaired kRepaired[] = {
     {"sequence with nothing in it",
      "0\nPOLYLINE\n8\n0\n66\n1\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nSEQEND\n",
      "sequence without SEQEND closed", 2},
+    // A table record (here from a file spliced into another) is no entity.
+    {"table record among the entities",
+     "0\nBLOCK_RECORD\n5\n1F\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n2\n*Model_Space\n"
+     "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n",
+     "BLOCK_RECORD among the entities skipped", 1},
 };
 
 class RepairedInput : public ::testing::TestWithParam<Repaired> {};
@@ -163,6 +168,53 @@ TEST(RepairedInputs, ABlockThatInsertsItselfLosesThatReference) {
     loop->close();
     EXPECT_EQ(n, 1);
     EXPECT_EQ(modelSpace(*db).size(), 1u) << "the outer reference stays";
+}
+
+// A block defined twice (here the second time in a section of its own, as in two files
+// spliced together) keeps its first definition; the table never holds two records of a
+// name, so saving and reading again adds nothing.
+TEST(RepairedInputs, ASecondDefinitionOfABlockIsSkipped) {
+    TempDir dir;
+    std::string dxf =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n0\nENDSEC\n"
+        "0\nSECTION\n2\nBLOCKS\n"
+        "0\nBLOCK\n8\n0\n2\nDOOR\n70\n0\n10\n0\n20\n0\n30\n0\n3\nDOOR\n"
+        "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n"
+        "0\nENDBLK\n8\n0\n0\nENDSEC\n"
+        "0\nSECTION\n2\nBLOCKS\n"
+        "0\nBLOCK\n8\n0\n2\nDOOR\n70\n0\n10\n0\n20\n0\n30\n0\n3\nDOOR\n"
+        "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n30\n0\n40\n1\n"
+        "0\nENDBLK\n8\n0\n"
+        "0\nBLOCK\n8\n0\n2\nWINDOW\n70\n0\n10\n0\n20\n0\n30\n0\n3\nWINDOW\n"
+        "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n30\n0\n40\n1\n"
+        "0\nENDBLK\n8\n0\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nDOOR\n10\n0\n20\n0\n30\n0\n"
+        "0\nENDSEC\n0\nEOF\n";
+    auto db = readDxfText(dir, dxf);
+    bool noted = false;
+    for (const std::string& line : db->auditLog())
+        noted |= line.find("second definition of block \"DOOR\" skipped") != std::string::npos;
+    EXPECT_TRUE(noted);
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(db->getBlockTable(bt), Acad::eOk);
+    AcDbBlockTableRecord* door = nullptr;
+    ASSERT_EQ(bt->getAt("DOOR", door, AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(bt->has("WINDOW")) << "the block after the skipped one is read";
+    bt->close();
+    AcDbObjectIterator* it = nullptr;
+    door->newIterator(it);
+    std::vector<const AcRxClass*> classes;
+    for (; !it->done(); it->step()) classes.push_back(it->objectId().objectClass());
+    delete it;
+    door->close();
+    EXPECT_EQ(classes, std::vector<const AcRxClass*>{AcDbLine::desc()});
+
+    const std::string first = dir.path("first.dxf"), second = dir.path("second.dxf");
+    ASSERT_EQ(db->saveAs(first.c_str()), Acad::eOk);
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(back.readDwgFile(first.c_str()), Acad::eOk) << back.lastErrorMessage();
+    ASSERT_EQ(back.saveAs(second.c_str()), Acad::eOk);
+    EXPECT_EQ(readFile(first), readFile(second));
 }
 
 TEST(RepairedInputs, TrailingDataAfterEofIsIgnored) {
