@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <condition_variable>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -313,6 +314,13 @@ public:
                 if (!need(8)) return false;
                 double d;
                 std::memcpy(&d, &data_[pos_], 8);
+                // No decimal text stands for these: an ASCII file cannot hold them, and a
+                // save of this one would write what no reader takes.
+                if (!std::isfinite(d)) {
+                    error_ = "byte " + std::to_string(pos_) + ": group " + std::to_string(code) +
+                             " holds no finite number";
+                    return false;
+                }
                 pos_ += 8;
                 scratch_ = arxhost::db::formatReal(d);
                 break;

@@ -38,6 +38,11 @@ const Bad kRefused[] = {
     {"binary file with an invalid group code",
      std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + std::string("\0\0SECTION\0\x02\0ENTITIES\0\0\0LINE\0\x01\x31x\0", 32),
      "byte 50: invalid group code 12545"},
+    // A circle's radius that is not a number: no ASCII file could hold it either.
+    {"binary file with a real that is not a number",
+     std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) +
+         std::string("\0\0SECTION\0\x02\0ENTITIES\0\0\0CIRCLE\0\x28\0\0\0\0\0\0\0\xf8\x7f", 40),
+     "byte 54: group 40 holds no finite number"},
 };
 
 class Refused : public ::testing::TestWithParam<Bad> {};
