@@ -462,6 +462,12 @@ private:
             currentBlock_ = nullptr;
             return;
         }
+        // Block ends made members of a block would be saved inside its definition, where
+        // a reader takes the first as the end and skips the other.
+        if (type == "BLOCK" || type == "ENDBLK") {
+            note(rec_.line, type + " outside the BLOCKS section skipped");
+            return;
+        }
         bool sub = type == "VERTEX" || type == "ATTRIB" || type == "SEQEND";
         if (sub) {
             if (!parent_) {

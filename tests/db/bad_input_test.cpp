@@ -89,6 +89,9 @@ const Repaired kRepaired[] = {
      "0\nBLOCK_RECORD\n5\n1F\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n2\n*Model_Space\n"
      "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n",
      "BLOCK_RECORD among the entities skipped", 1},
+    {"block end among the entities",
+     "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDBLK\n5\n90\n8\n0\n",
+     "ENDBLK outside the BLOCKS section skipped", 1},
 };
 
 class RepairedInput : public ::testing::TestWithParam<Repaired> {};
