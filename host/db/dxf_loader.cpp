@@ -109,7 +109,12 @@ private:
             if (t.code == 0 && t.value == "SECTION") {
                 long at = t.line;
                 if (!next(t) || t.code != 2) fail(at, "SECTION without a name (group 2)");
-                std::string name(t.value);
+                // Blanks around the name are no part of it: "OBJECTS " is the objects
+                // section, not one kept as it was read and saved beside a new one.
+                std::string_view v = t.value;
+                while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+                while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+                std::string name(v);
                 readSection(name, at);
                 continue;
             }

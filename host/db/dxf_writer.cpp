@@ -148,7 +148,7 @@ public:
         writeObjects();
         for (const auto& raw : db_.rawSections) {
             if (raw.name == "CLASSES") continue;
-            section(raw.name.c_str());
+            section(raw.name);
             for (const Tag& t : raw.tags) out_.group(t.code, t.value);
             endsec();
         }
@@ -156,7 +156,7 @@ public:
     }
 
 private:
-    void section(const char* name) {
+    void section(std::string_view name) {
         out_.group(0, "SECTION");
         out_.group(2, name);
     }

@@ -150,6 +150,33 @@ TEST(RepairedInputs, ARecordOfAnUnknownTypeSavesTheSameEveryTime) {
 INSTANTIATE_TEST_SUITE_P(Inputs, RepairedInput, ::testing::ValuesIn(kRepaired),
                          [](const auto& info) { return std::to_string(info.index); });
 
+// Section names with blanks around them name the same sections; a section of a name
+// this host does not know is saved as it was read, its name whole even with a NUL in it.
+TEST(RepairedInputs, SectionNamesAreReadWithoutBlanksAroundThemAndSavedWhole) {
+    TempDir dir;
+    std::string dxf = wrapEntities("0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n");
+    dxf.replace(dxf.find("ENTITIES"), 8, "ENTITIES  ");
+    dxf.insert(dxf.rfind("0\nEOF\n"),
+               "0\nSECTION\n2\n OBJECTS \n0\nDICTIONARY\n5\nA\n330\n0\n100\nAcDbDictionary\n"
+               "3\nKSTV_NOTE\n350\nB\n0\nXRECORD\n5\nB\n330\nA\n100\nAcDbXrecord\n1\nkept\n"
+               "0\nENDSEC\n");
+    const std::string unknown = std::string("0\nSECTION\n2\nOBJECTS\0X\n1\nkept\n0\nENDSEC\n", 38);
+    dxf.insert(dxf.rfind("0\nEOF\n"), unknown);
+    auto db = readDxfText(dir, dxf);
+    EXPECT_EQ(modelSpace(*db).size(), 1u);
+    AcDbDictionary* root = nullptr;
+    ASSERT_EQ(db->getNamedObjectsDictionary(root, AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(root->has("KSTV_NOTE"));
+    root->close();
+    const std::string first = dir.path("first.dxf"), second = dir.path("second.dxf");
+    ASSERT_EQ(db->saveAs(first.c_str()), Acad::eOk);
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(back.readDwgFile(first.c_str()), Acad::eOk) << back.lastErrorMessage();
+    ASSERT_EQ(back.saveAs(second.c_str()), Acad::eOk);
+    EXPECT_EQ(readFile(first), readFile(second));
+    EXPECT_NE(readFile(first).find(std::string("\nOBJECTS\0X\n", 11)), std::string::npos);
+}
+
 TEST(RepairedInputs, ABlockThatInsertsItselfLosesThatReference) {
     TempDir dir;
     std::string dxf =
