@@ -104,11 +104,8 @@ TEST_P(RepairedInput, IsReadWithANote) {
     for (const std::string& line : db->auditLog()) found |= line.find(r.audit) != std::string::npos;
     EXPECT_TRUE(found) << r.audit;
     EXPECT_EQ(modelSpace(*db).size(), r.modelSpaceCount);
-    // What was repaired saves and reads back, every sequence with its end, and saving
-    // what was read back writes the same file.
-    std::string out = dir.path("saved.dxf");
-    ASSERT_EQ(db->saveAs(out.c_str()), Acad::eOk);
-    const std::string saved = readFile(out);
+    // What was repaired saves and reads back as it was, every sequence with its end.
+    const std::string saved = savedTwiceTheSame(*db, dir);
     auto count = [&](const std::string& what) {
         std::size_t n = 0;
         for (std::size_t at = saved.find(what); at != std::string::npos;
@@ -117,11 +114,6 @@ TEST_P(RepairedInput, IsReadWithANote) {
         return n;
     };
     EXPECT_EQ(count("\nSEQEND\n"), count("\nPOLYLINE\n"));
-    AcDbDatabase again(false, true);
-    ASSERT_EQ(again.readDwgFile(out.c_str()), Acad::eOk) << again.lastErrorMessage();
-    std::string out2 = dir.path("saved-again.dxf");
-    ASSERT_EQ(again.saveAs(out2.c_str()), Acad::eOk);
-    EXPECT_EQ(readFile(out2), saved);
 }
 
 // A record of a type this host does not know has no subclass markers, in the file it
@@ -129,22 +121,11 @@ TEST_P(RepairedInput, IsReadWithANote) {
 TEST(RepairedInputs, ARecordOfAnUnknownTypeSavesTheSameEveryTime) {
     TempDir dir;
     auto db = readDxfText(dir, wrapEntities("0\nVERTEP\n8\n0\n10\n1\n20\n2\n", "AC1009"));
-    std::string previous;
-    for (int pass = 0; pass < 3; ++pass) {
-        std::string out = dir.path("pass" + std::to_string(pass) + ".dxf");
-        ASSERT_EQ(db->saveAs(out.c_str()), Acad::eOk);
-        const std::string saved = readFile(out);
-        const std::size_t record = saved.find("\nVERTEP\n");
-        ASSERT_NE(record, std::string::npos);
-        const std::string groups = saved.substr(record, saved.find("\n  0\n", record) - record);
-        EXPECT_EQ(groups.find("330\n"), groups.rfind("330\n")) << groups;
-        if (pass > 0) {
-            EXPECT_EQ(saved, previous);
-        }
-        previous = saved;
-        db = std::make_unique<AcDbDatabase>(false, true);
-        ASSERT_EQ(db->readDwgFile(out.c_str()), Acad::eOk) << db->lastErrorMessage();
-    }
+    const std::string saved = savedTwiceTheSame(*db, dir);
+    const std::size_t record = saved.find("\nVERTEP\n");
+    ASSERT_NE(record, std::string::npos);
+    const std::string groups = saved.substr(record, saved.find("\n  0\n", record) - record);
+    EXPECT_EQ(groups.find("330\n"), groups.rfind("330\n")) << groups;
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, RepairedInput, ::testing::ValuesIn(kRepaired),
@@ -168,13 +149,8 @@ TEST(RepairedInputs, SectionNamesAreReadWithoutBlanksAroundThemAndSavedWhole) {
     ASSERT_EQ(db->getNamedObjectsDictionary(root, AcDb::kForRead), Acad::eOk);
     EXPECT_TRUE(root->has("KSTV_NOTE"));
     root->close();
-    const std::string first = dir.path("first.dxf"), second = dir.path("second.dxf");
-    ASSERT_EQ(db->saveAs(first.c_str()), Acad::eOk);
-    AcDbDatabase back(false, true);
-    ASSERT_EQ(back.readDwgFile(first.c_str()), Acad::eOk) << back.lastErrorMessage();
-    ASSERT_EQ(back.saveAs(second.c_str()), Acad::eOk);
-    EXPECT_EQ(readFile(first), readFile(second));
-    EXPECT_NE(readFile(first).find(std::string("\nOBJECTS\0X\n", 11)), std::string::npos);
+    const std::string saved = savedTwiceTheSame(*db, dir);
+    EXPECT_NE(saved.find(std::string("\nOBJECTS\0X\n", 11)), std::string::npos);
 }
 
 TEST(RepairedInputs, ABlockThatInsertsItselfLosesThatReference) {
@@ -244,12 +220,36 @@ TEST(RepairedInputs, ASecondDefinitionOfABlockIsSkipped) {
     door->close();
     EXPECT_EQ(classes, std::vector<const AcRxClass*>{AcDbLine::desc()});
 
-    const std::string first = dir.path("first.dxf"), second = dir.path("second.dxf");
-    ASSERT_EQ(db->saveAs(first.c_str()), Acad::eOk);
+    savedTwiceTheSame(*db, dir);
+}
+
+// An entity whose owner group names a block record the file defines only later is put
+// in model space, and its owner group says so: saved as it was, the next read would move
+// it into that block.
+TEST(RepairedInputs, AnEntityKeepsTheOwnerItWasGiven) {
+    TempDir dir;
+    std::string dxf =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n"
+        "0\nLINE\n5\n90\n330\n50\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n"
+        "10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n0\nENDSEC\n"
+        "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nBLOCK_RECORD\n5\n1\n330\n0\n100\nAcDbSymbolTable\n"
+        "0\nBLOCK_RECORD\n5\n50\n330\n1\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n"
+        "2\nDOOR\n0\nENDTAB\n0\nENDSEC\n"
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n5\n51\n330\n50\n100\nAcDbEntity\n8\n0\n"
+        "100\nAcDbBlockBegin\n2\nDOOR\n70\n0\n10\n0\n20\n0\n30\n0\n3\nDOOR\n"
+        "0\nENDBLK\n5\n52\n330\n50\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockEnd\n0\nENDSEC\n"
+        "0\nEOF\n";
+    auto db = readDxfText(dir, dxf);
+    bool noted = false;
+    for (const std::string& line : db->auditLog())
+        noted |= line.find("owner 50 of entity 90") != std::string::npos;
+    EXPECT_TRUE(noted);
+    ASSERT_EQ(modelSpace(*db).size(), 1u);
+    savedTwiceTheSame(*db, dir);
     AcDbDatabase back(false, true);
-    ASSERT_EQ(back.readDwgFile(first.c_str()), Acad::eOk) << back.lastErrorMessage();
-    ASSERT_EQ(back.saveAs(second.c_str()), Acad::eOk);
-    EXPECT_EQ(readFile(first), readFile(second));
+    ASSERT_EQ(back.readDwgFile(dir.path("saved-once.dxf").c_str()), Acad::eOk);
+    EXPECT_EQ(modelSpace(back).size(), 1u);
 }
 
 TEST(RepairedInputs, TrailingDataAfterEofIsIgnored) {

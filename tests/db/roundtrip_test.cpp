@@ -153,14 +153,9 @@ TEST(Save, DictionaryEntriesThatLeadNowhereArePointedAgainOnce) {
                "0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n5\nA\n330\n0\n100\nAcDbDictionary\n"
                "3\nACAD_MLINESTYLE\n350\n999\n3\nACAD_LAYOUT\n350\n80\n0\nENDSEC\n");
     auto db = readDxfText(dir, dxf);
-    const std::string first = dir.path("first.dxf"), second = dir.path("second.dxf");
-    ASSERT_EQ(db->saveAs(first.c_str()), Acad::eOk);
+    const std::string text = savedTwiceTheSame(*db, dir);
     AcDbDatabase back(false, true);
-    ASSERT_EQ(back.readDwgFile(first.c_str()), Acad::eOk) << back.lastErrorMessage();
-    ASSERT_EQ(back.saveAs(second.c_str()), Acad::eOk);
-    EXPECT_EQ(readFile(first), readFile(second));
-
-    const std::string text = readFile(first);
+    ASSERT_EQ(back.readDwgFile(dir.path("saved-once.dxf").c_str()), Acad::eOk);
     for (const char* key : {"\nACAD_MLINESTYLE\n", "\nACAD_LAYOUT\n"}) {
         const std::size_t at = text.find(key);
         EXPECT_NE(at, std::string::npos) << key;

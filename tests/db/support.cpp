@@ -41,6 +41,17 @@ std::unique_ptr<AcDbDatabase> readDxfText(const TempDir& dir, const std::string&
     return db;
 }
 
+std::string savedTwiceTheSame(AcDbDatabase& db, const TempDir& dir) {
+    const std::string first = dir.path("saved-once.dxf"), second = dir.path("saved-twice.dxf");
+    EXPECT_EQ(db.saveAs(first.c_str()), Acad::eOk) << db.lastErrorMessage();
+    AcDbDatabase back(false, true);
+    EXPECT_EQ(back.readDwgFile(first.c_str()), Acad::eOk) << back.lastErrorMessage();
+    EXPECT_EQ(back.saveAs(second.c_str()), Acad::eOk) << back.lastErrorMessage();
+    const std::string text = readFile(first);
+    EXPECT_EQ(readFile(second), text) << "a second save differs from the first";
+    return text;
+}
+
 std::string wrapEntities(const std::string& entities, const std::string& version) {
     return "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n" + version +
            "\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n0\nEOF\n";

@@ -28,6 +28,10 @@ std::string readFile(const std::string& path);
 std::unique_ptr<AcDbDatabase> readDxfText(const TempDir& dir, const std::string& dxf,
                                           const std::string& name = "drawing.dxf");
 
+// Saves the drawing, reads the file back and saves that again; the test fails unless both
+// saves give the same bytes. Answers the first saved file's text.
+std::string savedTwiceTheSame(AcDbDatabase& db, const TempDir& dir);
+
 // A minimal AC1027 file around the given ENTITIES groups (and optional extra tables).
 std::string wrapEntities(const std::string& entities, const std::string& version = "AC1027");
 
