@@ -501,25 +501,34 @@ private:
         ObjStub* s = makeStub(cls, owner);
         s->flags |= ObjStub::kEntity;
         db_.addChild(owner, s);
-        if (rec_.sawOwner && rec_.ownerHandle != owner->handle) correctOwnerGroup(s, owner);
+        // (A record without subclass markers was given its owner group as it was made.)
+        if (!rec_.legacy && (rec_.sawOwner ? rec_.ownerHandle != owner->handle
+                                           : owner == db_.paperSpace && !rec_.paper))
+            correctOwnerGroup(s, owner);
         if (type == "POLYLINE" || (type == "INSERT" && rec_.attribsFollow)) parent_ = s;
     }
 
     // An entity whose owner group names no block (or another block than the one it stands
     // in) gets the owner it was given: a save would otherwise write the old name, and the
-    // next read would put the entity elsewhere once that block exists.
+    // next read would put the entity elsewhere once that block exists. A paper-space
+    // entity from the blocks section that names no owner gets one, as a save puts it among
+    // the entities, where nothing else would tell it from model space.
     void correctOwnerGroup(ObjStub* s, ObjStub* owner) {
         std::vector<Tag> tags = db_.unpack(s);
+        const std::string handle = db::formatHandle(owner->handle);
         int depth = 0;
+        bool set = false;
         for (Tag& g : tags) {
             if (g.code == 102) depth += !g.value.empty() && g.value[0] == '{' ? 1 : (g.value == "}" ? -1 : 0);
             if (g.code == 330 && depth <= 0) {
                 note(rec_.line, "owner " + g.value + " of entity " + db::formatHandle(s->handle) +
-                                    " is not where it stands; set to " + db::formatHandle(owner->handle));
-                g.value = db::formatHandle(owner->handle);
+                                    " is not where it stands; set to " + handle);
+                g.value = handle;
+                set = true;
                 break;
             }
         }
+        if (!set) tags.insert(tags.begin() + 1, Tag{330, handle});
         db_.setTags(s, tags);
     }
 

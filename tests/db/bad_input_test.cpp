@@ -252,6 +252,28 @@ TEST(RepairedInputs, AnEntityKeepsTheOwnerItWasGiven) {
     EXPECT_EQ(modelSpace(back).size(), 1u);
 }
 
+// A paper-space entity defined in the blocks section without an owner group or paper
+// flag is saved among the entities: it gets the owner group that keeps it in paper space.
+TEST(RepairedInputs, APaperSpaceEntityWithoutItsOwnerStaysInPaperSpace) {
+    TempDir dir;
+    std::string dxf =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n0\nENDSEC\n"
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\n*Paper_Space\n70\n0\n10\n0\n20\n0\n30\n0\n"
+        "3\n*Paper_Space\n0\nLINE\n5\n90\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n"
+        "10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n0\nENDBLK\n8\n0\n0\nENDSEC\n0\nEOF\n";
+    auto db = readDxfText(dir, dxf);
+    savedTwiceTheSame(*db, dir);
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(back.readDwgFile(dir.path("saved-once.dxf").c_str()), Acad::eOk);
+    EXPECT_TRUE(modelSpace(back).empty());
+    AcDbObjectId line;
+    ASSERT_EQ(back.getAcDbObjectId(line, false, AcDbHandle(0x90)), Acad::eOk);
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, line, AcDb::kForRead), Acad::eOk);
+    EXPECT_NE(e->blockId(), back.modelSpaceId());
+    e->close();
+}
+
 TEST(RepairedInputs, TrailingDataAfterEofIsIgnored) {
     TempDir dir;
     auto db = readDxfText(dir, wrapEntities("") + "garbage\nmore garbage\n");
