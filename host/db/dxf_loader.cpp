@@ -11,6 +11,7 @@
 #include <map>
 #include <cstring>
 #include <optional>
+#include <unordered_set>
 
 #include "arxhost/dbents.h"
 #include "arxhost/dbsymtb.h"
@@ -393,8 +394,22 @@ private:
                                 " table skipped");
             return;
         }
+        // A second record of one name would make every name look-up answer the first,
+        // and a save and read of the file add more: the first stands. Viewports of one
+        // configuration (*Active) share their name.
+        if (currentKind_ != static_cast<int>(TableKind::VPort) && !rec_.name.empty() &&
+            !takeName(currentKind_, rec_.name)) {
+            note(rec_.line, "second " + rec_.type + " record \"" + rec_.name + "\" skipped");
+            return;
+        }
         ObjStub* s = makeStub(cls, currentTable_);
         db_.addChild(currentTable_, s);
+    }
+
+    // Records the name of a new record of the table; false when the table has it already
+    // (names compare without regard to case).
+    bool takeName(int kind, const std::string& name) {
+        return recordNames_[static_cast<std::size_t>(kind)].insert(db::upperCase(name)).second;
     }
 
     void finishObject() {
@@ -416,6 +431,7 @@ private:
         if (ObjStub* br = db_.findRecord(TableKind::BlockRecord, rec_.name))
             return db_.blockEnds[br].first ? nullptr : br;
         // Older files have no block records: one is made for each block.
+        takeName(static_cast<int>(TableKind::BlockRecord), rec_.name);
         std::vector<Tag> t = tagsForNewBlockRecord(rec_.name);
         ObjStub* table = db_.table(TableKind::BlockRecord);
         ObjStub* br = db_.newStub(AcDbBlockTableRecord::desc(), table);
@@ -574,6 +590,7 @@ private:
         ObjStub* table = db_.table(TableKind::BlockRecord);
         auto space = [&](const char* name) {
             if (ObjStub* br = db_.findRecord(TableKind::BlockRecord, name)) return br;
+            takeName(static_cast<int>(TableKind::BlockRecord), name);
             std::vector<Tag> t = tagsForNewBlockRecord(name);
             t.insert(t.begin() + 1, Tag{330, db::formatHandle(table->handle)});
             ObjStub* br = db_.newStub(AcDbBlockTableRecord::desc(), table);
@@ -605,6 +622,8 @@ private:
     Section section_ = Section::Other;
     ObjStub* currentTable_ = nullptr;
     int currentKind_ = -1;
+    std::array<std::unordered_set<std::string>, static_cast<std::size_t>(TableKind::Count)>
+        recordNames_;  // upper-case names of each table's records so far
     ObjStub* currentBlock_ = nullptr;
     bool skippingBlock_ = false;  // inside a second definition of a block
     ObjStub* parent_ = nullptr;

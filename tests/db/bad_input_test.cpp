@@ -274,6 +274,45 @@ TEST(RepairedInputs, APaperSpaceEntityWithoutItsOwnerStaysInPaperSpace) {
     e->close();
 }
 
+// Two records of one name (the case aside) in a table: the first stands. Viewport
+// records of one configuration share their name and all stay.
+TEST(RepairedInputs, ASecondRecordOfANameIsSkipped) {
+    TempDir dir;
+    std::string dxf =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n"
+        "0\nTABLE\n2\nVPORT\n5\n8\n330\n0\n100\nAcDbSymbolTable\n"
+        "0\nVPORT\n5\n80\n330\n8\n100\nAcDbSymbolTableRecord\n100\nAcDbViewportTableRecord\n2\n*Active\n"
+        "0\nVPORT\n5\n81\n330\n8\n100\nAcDbSymbolTableRecord\n100\nAcDbViewportTableRecord\n2\n*Active\n"
+        "0\nENDTAB\n0\nTABLE\n2\nLAYER\n5\n2\n330\n0\n100\nAcDbSymbolTable\n"
+        "0\nLAYER\n5\n90\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nWALLS\n62\n1\n"
+        "0\nLAYER\n5\n91\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nwalls\n62\n5\n"
+        "0\nENDTAB\n0\nENDSEC\n0\nEOF\n";
+    auto db = readDxfText(dir, dxf);
+    bool noted = false;
+    for (const std::string& line : db->auditLog())
+        noted |= line.find("second LAYER record \"walls\" skipped") != std::string::npos;
+    EXPECT_TRUE(noted);
+    AcDbObjectId id;
+    for (unsigned h : {0x80u, 0x81u}) {
+        EXPECT_EQ(db->getAcDbObjectId(id, false, AcDbHandle(h)), Acad::eOk);
+        EXPECT_FALSE(id.isNull()) << "viewport " << std::hex << h;
+    }
+    AcDbLayerTable* layers = nullptr;
+    ASSERT_EQ(db->getLayerTable(layers), Acad::eOk);
+    AcDbSymbolTableIterator* it = nullptr;
+    ASSERT_EQ(layers->newIterator(it), Acad::eOk);
+    int records = 0;
+    for (; !it->done(); it->step()) ++records;
+    delete it;
+    EXPECT_EQ(records, 2) << "layer 0 and WALLS";
+    AcDbLayerTableRecord* walls = nullptr;
+    ASSERT_EQ(layers->getAt("WALLS", walls, AcDb::kForRead), Acad::eOk);
+    layers->close();
+    EXPECT_EQ(walls->objectId().handle().toString(), "90");
+    walls->close();
+    savedTwiceTheSame(*db, dir);
+}
+
 TEST(RepairedInputs, TrailingDataAfterEofIsIgnored) {
     TempDir dir;
     auto db = readDxfText(dir, wrapEntities("") + "garbage\nmore garbage\n");
