@@ -59,7 +59,8 @@ struct Record {
     int braceDepth = 0;
     db::RecordTraits traits;
     std::string lastMarker;
-    std::string name;     // group 2
+    std::string name;     // the first group 2, the name every look-up of the record reads
+    bool sawName = false;
     bool paper = false;   // group 67 = 1
     bool attribsFollow = false;  // group 66 = 1
     bool legacy = true;   // no subclass marker seen
@@ -225,6 +226,7 @@ private:
         rec_.traits = {};
         rec_.lastMarker.clear();
         rec_.name.clear();
+        rec_.sawName = false;
         rec_.paper = false;
         rec_.attribsFollow = false;
         rec_.legacy = true;
@@ -292,7 +294,10 @@ private:
                 rec_.lastMarker.assign(v);
                 break;
             case 2:
-                if (rec_.name.empty()) rec_.name.assign(v);
+                if (!rec_.sawName) {
+                    rec_.sawName = true;
+                    rec_.name.assign(v);
+                }
                 break;
             case 67:
                 rec_.paper = db::parseInt(v) == 1;

@@ -286,6 +286,9 @@ TEST(RepairedInputs, ASecondRecordOfANameIsSkipped) {
         "0\nENDTAB\n0\nTABLE\n2\nLAYER\n5\n2\n330\n0\n100\nAcDbSymbolTable\n"
         "0\nLAYER\n5\n90\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nWALLS\n62\n1\n"
         "0\nLAYER\n5\n91\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nwalls\n62\n5\n"
+        // A record is named by its first group 2, however many follow.
+        "0\nLAYER\n5\n92\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\n\n2\nDOORS\n"
+        "0\nLAYER\n5\n93\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nDOORS\n"
         "0\nENDTAB\n0\nENDSEC\n0\nEOF\n";
     auto db = readDxfText(dir, dxf);
     bool noted = false;
@@ -304,12 +307,14 @@ TEST(RepairedInputs, ASecondRecordOfANameIsSkipped) {
     int records = 0;
     for (; !it->done(); it->step()) ++records;
     delete it;
-    EXPECT_EQ(records, 2) << "layer 0 and WALLS";
-    AcDbLayerTableRecord* walls = nullptr;
-    ASSERT_EQ(layers->getAt("WALLS", walls, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(records, 4) << "layer 0, WALLS, DOORS and the one without a name";
+    for (auto [name, handle] : {std::pair{"WALLS", "90"}, std::pair{"DOORS", "93"}}) {
+        AcDbLayerTableRecord* layer = nullptr;
+        ASSERT_EQ(layers->getAt(name, layer, AcDb::kForRead), Acad::eOk) << name;
+        EXPECT_EQ(layer->objectId().handle().toString(), handle) << name;
+        layer->close();
+    }
     layers->close();
-    EXPECT_EQ(walls->objectId().handle().toString(), "90");
-    walls->close();
     savedTwiceTheSame(*db, dir);
 }
 
