@@ -540,7 +540,8 @@ private:
         int depth = 0;
         bool set = false;
         for (Tag& g : tags) {
-            if (g.code == 102) depth += !g.value.empty() && g.value[0] == '{' ? 1 : (g.value == "}" ? -1 : 0);
+            if (g.code == 102 && !g.value.empty())
+                depth += g.value[0] == '{' ? 1 : g.value == "}" ? -1 : 0;
             if (g.code == 330 && depth <= 0) {
                 note(rec_.line, "owner " + g.value + " of entity " + db::formatHandle(s->handle) +
                                     " is not where it stands; set to " + handle);
