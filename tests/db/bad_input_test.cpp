@@ -116,6 +116,9 @@ TEST_P(RepairedInput, IsReadWithANote) {
     EXPECT_EQ(count("\nSEQEND\n"), count("\nPOLYLINE\n"));
 }
 
+INSTANTIATE_TEST_SUITE_P(Inputs, RepairedInput, ::testing::ValuesIn(kRepaired),
+                         [](const auto& info) { return std::to_string(info.index); });
+
 // A record of a type this host does not know has no subclass markers, in the file it
 // came from or in a saved one: each read gives it its owner once, not once more.
 TEST(RepairedInputs, ARecordOfAnUnknownTypeSavesTheSameEveryTime) {
@@ -127,9 +130,6 @@ TEST(RepairedInputs, ARecordOfAnUnknownTypeSavesTheSameEveryTime) {
     const std::string groups = saved.substr(record, saved.find("\n  0\n", record) - record);
     EXPECT_EQ(groups.find("330\n"), groups.rfind("330\n")) << groups;
 }
-
-INSTANTIATE_TEST_SUITE_P(Inputs, RepairedInput, ::testing::ValuesIn(kRepaired),
-                         [](const auto& info) { return std::to_string(info.index); });
 
 // Section names with blanks around them name the same sections; a section of a name
 // this host does not know is saved as it was read, its name whole even with a NUL in it.
