@@ -100,9 +100,7 @@ TEST_P(RepairedInput, IsReadWithANote) {
     const Repaired& r = GetParam();
     TempDir dir;
     auto db = readDxfText(dir, wrapEntities(r.entities, "AC1009"));
-    bool found = false;
-    for (const std::string& line : db->auditLog()) found |= line.find(r.audit) != std::string::npos;
-    EXPECT_TRUE(found) << r.audit;
+    EXPECT_TRUE(audited(*db, r.audit)) << r.audit;
     EXPECT_EQ(modelSpace(*db).size(), r.modelSpaceCount);
     // What was repaired saves and reads back as it was, every sequence with its end.
     const std::string saved = savedTwiceTheSame(*db, dir);
@@ -202,10 +200,7 @@ TEST(RepairedInputs, ASecondDefinitionOfABlockIsSkipped) {
         "0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nDOOR\n10\n0\n20\n0\n30\n0\n"
         "0\nENDSEC\n0\nEOF\n";
     auto db = readDxfText(dir, dxf);
-    bool noted = false;
-    for (const std::string& line : db->auditLog())
-        noted |= line.find("second definition of block \"DOOR\" skipped") != std::string::npos;
-    EXPECT_TRUE(noted);
+    EXPECT_TRUE(audited(*db, "second definition of block \"DOOR\" skipped"));
     AcDbBlockTable* bt = nullptr;
     ASSERT_EQ(db->getBlockTable(bt), Acad::eOk);
     AcDbBlockTableRecord* door = nullptr;
@@ -241,10 +236,7 @@ TEST(RepairedInputs, AnEntityKeepsTheOwnerItWasGiven) {
         "0\nENDBLK\n5\n52\n330\n50\n100\nAcDbEntity\n8\n0\n100\nAcDbBlockEnd\n0\nENDSEC\n"
         "0\nEOF\n";
     auto db = readDxfText(dir, dxf);
-    bool noted = false;
-    for (const std::string& line : db->auditLog())
-        noted |= line.find("owner 50 of entity 90") != std::string::npos;
-    EXPECT_TRUE(noted);
+    EXPECT_TRUE(audited(*db, "owner 50 of entity 90"));
     ASSERT_EQ(modelSpace(*db).size(), 1u);
     savedTwiceTheSame(*db, dir);
     AcDbDatabase back(false, true);
@@ -291,10 +283,7 @@ TEST(RepairedInputs, ASecondRecordOfANameIsSkipped) {
         "0\nLAYER\n5\n93\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nDOORS\n"
         "0\nENDTAB\n0\nENDSEC\n0\nEOF\n";
     auto db = readDxfText(dir, dxf);
-    bool noted = false;
-    for (const std::string& line : db->auditLog())
-        noted |= line.find("second LAYER record \"walls\" skipped") != std::string::npos;
-    EXPECT_TRUE(noted);
+    EXPECT_TRUE(audited(*db, "second LAYER record \"walls\" skipped"));
     AcDbObjectId id;
     for (unsigned h : {0x80u, 0x81u}) {
         EXPECT_EQ(db->getAcDbObjectId(id, false, AcDbHandle(h)), Acad::eOk);

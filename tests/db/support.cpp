@@ -41,6 +41,12 @@ std::unique_ptr<AcDbDatabase> readDxfText(const TempDir& dir, const std::string&
     return db;
 }
 
+bool audited(const AcDbDatabase& db, const std::string& text) {
+    for (const std::string& line : db.auditLog())
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
 std::string savedTwiceTheSame(AcDbDatabase& db, const TempDir& dir) {
     const std::string first = dir.path("saved-once.dxf"), second = dir.path("saved-twice.dxf");
     EXPECT_EQ(db.saveAs(first.c_str()), Acad::eOk) << db.lastErrorMessage();

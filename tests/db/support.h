@@ -28,8 +28,12 @@ std::string readFile(const std::string& path);
 std::unique_ptr<AcDbDatabase> readDxfText(const TempDir& dir, const std::string& dxf,
                                           const std::string& name = "drawing.dxf");
 
+// Whether a line of the drawing's audit log holds the text.
+bool audited(const AcDbDatabase& db, const std::string& text);
+
 // Saves the drawing, reads the file back and saves that again; the test fails unless both
-// saves give the same bytes. Answers the first saved file's text.
+// saves give the same bytes. Answers the text of the first save, which stays in the
+// folder as "saved-once.dxf" for a test to read back.
 std::string savedTwiceTheSame(AcDbDatabase& db, const TempDir& dir);
 
 // A minimal AC1027 file around the given ENTITIES groups (and optional extra tables).
