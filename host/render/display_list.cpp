@@ -73,13 +73,12 @@ void DisplayList::reserve(std::size_t primitives, std::size_t points, std::size_
 }
 
 void DisplayList::append(DisplayList&& o) {
-    auto rings = index32(rings_.size()), params = index32(params_.size()),
-         texts = index32(texts_.size()), dashes = index32(dashes_.size());
+    auto texts = index32(texts_.size()), dashes = index32(dashes_.size());
     // Points, rings, parameters and characters move over (where they land is not known
     // before); primitives and text runs are copied with their indexes shifted.
     auto pts = index32(pts_.takeAppend(std::move(o.pts_)));
-    rings = index32(rings_.takeAppend(std::move(o.rings_)));
-    params = index32(params_.takeAppend(std::move(o.params_)));
+    auto rings = index32(rings_.takeAppend(std::move(o.rings_)));
+    auto params = index32(params_.takeAppend(std::move(o.params_)));
     std::size_t chars = chars_.takeAppend(std::move(o.chars_));
     prims_.reserve(prims_.size() + o.prims_.size());
     for (Primitive p : o.prims_) {
