@@ -8,11 +8,15 @@
 // - arbitrary handles 320-329 and 390-399 stay texts (the handle as written).
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "arxhost/dbentget.h"
 #include "arxhost/dbents.h"
 #include "arxhost/dbsymtb.h"
 #include "db/db_impl.h"
+#include "db/entity_description.h"
 #include "db/group_codes.h"
 #include "db/object_access.h"
 
@@ -163,6 +167,32 @@ void appendGroups(ChainBuilder& out, Next&& next, const DbImpl* db, bool xdata) 
     }
 }
 
+// Descriptions are built into buffers that are used again, so that describing an entity
+// allocates nothing once the buffers have grown to the largest entity.
+class DescriptionPool {
+  public:
+    std::unique_ptr<EntityDescription> take() {
+        if (free_.empty()) return std::make_unique<EntityDescription>();
+        auto d = std::move(free_.back());
+        free_.pop_back();
+        return d;
+    }
+    void give(std::unique_ptr<EntityDescription> d) { free_.push_back(std::move(d)); }
+
+  private:
+    std::vector<std::unique_ptr<EntityDescription>> free_;
+};
+thread_local DescriptionPool descriptions;
+
+// The owner a description shows: the entity a vertex, attribute or sequence end belongs
+// to. Which block holds an entity is shown by where it is, not by a handle that each
+// reader of a file without handles makes up anew.
+std::string_view ownerHandle(const ObjStub* s, std::string& text) {
+    text = s->owner && (s->owner->flags & ObjStub::kEntity) ? formatHandle(s->owner->handle)
+                                                            : std::string();
+    return text;
+}
+
 const ObjStub* liveStub(const ads_name ent) {
     auto* s = reinterpret_cast<const ObjStub*>(ent[0]);
     return s && s->db && !s->erased() ? s : nullptr;
@@ -217,8 +247,20 @@ resbuf* entGet(const ads_name ent, const resbuf* apps) {
     if (!c.next(type)) return out.head;
     out.add(0)->resval.rstring = newString(type.value);
     out.add(5)->resval.rstring = newString(formatHandle(s->handle));
+    auto description = descriptions.take();
+    std::string owner;
+    description->build(c, ownerHandle(s, owner));
+    const std::vector<TagRef>& groups = description->groups();
+    std::size_t i = 0;
     appendGroups(
-        out, [&](TagRef& t) { return c.next(t); }, &db, false);
+        out,
+        [&](TagRef& t) {
+            if (i >= groups.size()) return false;
+            t = groups[i++];
+            return true;
+        },
+        &db, false);
+    descriptions.give(std::move(description));
     if (apps) {
         std::vector<Tag> all = db.unpack(s);
         std::size_t x = 0;
@@ -247,9 +289,22 @@ AcDbEntityGroupReader::AcDbEntityGroupReader(const ads_name ent, bool withXdata)
     const ObjStub* s = liveStub(ent);
     if (!s) return;
     stub_ = s;
-    at_ = s->db->impl().arena.at(s->tagRef);
-    end_ = at_ + s->tagSize;
+    const char* packed = s->db->impl().arena.at(s->tagRef);
+    end_ = packed + s->tagSize;
+    PackedCursor c(packed, s->tagSize);
+    TagRef type;
+    if (c.next(type)) {
+        description_ = descriptions.take();
+        std::string owner;
+        at_ = description_->build(c, ownerHandle(s, owner));
+    } else {
+        at_ = end_;
+    }
     stage_ = Stage::Name;
+}
+
+AcDbEntityGroupReader::~AcDbEntityGroupReader() {
+    if (description_) descriptions.give(std::move(description_));
 }
 
 bool AcDbEntityGroupReader::next(resbuf& group) {
@@ -266,17 +321,18 @@ bool AcDbEntityGroupReader::next(resbuf& group) {
             setName(&group, s);
             stage_ = Stage::Type;
             return true;
-        case Stage::Type:
-            if (!c.next(t)) {
+        case Stage::Type: {
+            PackedCursor whole(s->db->impl().arena.at(s->tagRef), s->tagSize);
+            if (!whole.next(t)) {
                 stage_ = Stage::End;
                 return false;
             }
-            at_ = c.position();
             group.restype = 0;
             value_.assign(t.value);
             group.resval.rstring = value_.data();
             stage_ = Stage::Handle;
             return true;
+        }
         case Stage::Handle:
             group.restype = 5;
             value_ = formatHandle(s->handle);
@@ -286,23 +342,27 @@ bool AcDbEntityGroupReader::next(resbuf& group) {
         default:
             break;
     }
-    auto read = [&c](TagRef& r) { return c.next(r); };
+    // The main groups come from the description, the extended data (which begin, like
+    // xData(), at the first application name) from the packed groups.
+    static const std::vector<TagRef> none;
+    const std::vector<TagRef>& described = description_ ? description_->groups() : none;
+    auto read = [&](TagRef& r) {
+        if (stage_ != Stage::Groups) return c.next(r);
+        if (described_ >= described.size()) return false;
+        r = described[described_++];
+        return true;
+    };
     for (;;) {
         if (havePending_) {
             t = {pendingCode_, std::string_view(pendingValue_, pendingSize_)};
             havePending_ = false;
-        } else if (!c.next(t)) {
-            stage_ = Stage::End;
-            return false;
-        }
-        // The main groups end at the first code of 1000 or more; extended data, like
-        // xData(), begin at the first application name.
-        if (stage_ == Stage::Groups && t.code >= 1000) {
-            if (!withXdata_) {
+        } else if (!read(t)) {
+            if (stage_ != Stage::Groups || !withXdata_) {
                 stage_ = Stage::End;
                 return false;
             }
             stage_ = Stage::SkipToXdata;
+            continue;
         }
         if (stage_ == Stage::SkipToXdata) {
             if (t.code != 1001) continue;
@@ -319,7 +379,7 @@ bool AcDbEntityGroupReader::next(resbuf& group) {
             havePending_ = true;
         }
         if (!kept) continue;
-        at_ = c.position();
+        if (stage_ != Stage::Groups) at_ = c.position();
         if (payload == Payload::Text) {
             value_.assign(t.value);
             group.resval.rstring = value_.data();

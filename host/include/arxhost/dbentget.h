@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "arxhost/acadstatus.h"
@@ -49,9 +50,14 @@ resbuf* acdbEntGetX(const ads_name ent, const resbuf* apps);
 // next() fills (its text or binary chunk included, rbnext null) stays valid until the
 // following call or the reader's end. The reader reads the database's own copy of the
 // groups: the entity must not change while it is read.
+namespace arxhost::db {
+class EntityDescription;
+}
+
 class AcDbEntityGroupReader {
   public:
     AcDbEntityGroupReader(const ads_name ent, bool withXdata);
+    ~AcDbEntityGroupReader();
     AcDbEntityGroupReader(const AcDbEntityGroupReader&) = delete;
     AcDbEntityGroupReader& operator=(const AcDbEntityGroupReader&) = delete;
 
@@ -63,7 +69,9 @@ class AcDbEntityGroupReader {
   private:
     enum class Stage : unsigned char { Name, Type, Handle, Groups, SkipToXdata, Xdata, End };
     const void* stub_ = nullptr;
-    const char* at_ = nullptr;  // the packed groups still to read
+    std::unique_ptr<arxhost::db::EntityDescription> description_;
+    std::size_t described_ = 0;  // the description's groups handed out
+    const char* at_ = nullptr;   // the packed extended data still to read
     const char* end_ = nullptr;
     // A group read ahead while looking for a point's y and z.
     int pendingCode_ = 0;
