@@ -159,7 +159,8 @@ std::string makeShapeFolder(const fs::path& dir) {
 }
 
 TEST_F(FrontEnd, EverySampleComparedWithItselfHasNoDifferences) {
-    if (!fs::is_directory(KSTV_SAMPLES_DIR)) GTEST_SKIP() << "no shared samples on this machine";
+    if (!fs::is_directory(KSTV_SAMPLES_DIR))
+        GTEST_SKIP() << "no shared samples at " KSTV_SAMPLES_DIR;
     const std::string shapes = makeShapeFolder(dir_);
     int compared = 0;
     for (const auto& entry : fs::recursive_directory_iterator(KSTV_SAMPLES_DIR)) {
@@ -184,7 +185,8 @@ TEST_F(FrontEnd, EverySampleComparedWithItselfHasNoDifferences) {
 // Unrelated drawings share handles under other types, owners and classes: each sample
 // compared with the next one must still end in a result, never in an error.
 TEST_F(FrontEnd, UnrelatedSamplesComparedPairwiseEndInAResult) {
-    if (!fs::is_directory(KSTV_SAMPLES_DIR)) GTEST_SKIP() << "no shared samples on this machine";
+    if (!fs::is_directory(KSTV_SAMPLES_DIR))
+        GTEST_SKIP() << "no shared samples at " KSTV_SAMPLES_DIR;
     const std::string shapes = makeShapeFolder(dir_);
     std::vector<std::string> drawings;
     for (const auto& entry : fs::recursive_directory_iterator(KSTV_SAMPLES_DIR)) {
@@ -206,7 +208,7 @@ TEST_F(FrontEnd, UnrelatedSamplesComparedPairwiseEndInAResult) {
 
 TEST_F(FrontEnd, AMissingShapeFileIsNamed) {
     const std::string drawing = KSTV_SAMPLES_DIR "/libredwg/2013/Leader.dxf";
-    if (!fs::exists(drawing)) GTEST_SKIP() << "no shared samples on this machine";
+    if (!fs::exists(drawing)) GTEST_SKIP() << "no shared sample " << drawing;
     RunResult run =
         kestrovale({"compare", drawing, drawing, "--out", path("shx"), "--no-pictures"}, store_);
     EXPECT_EQ(run.status, 2);
