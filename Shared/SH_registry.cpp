@@ -1,6 +1,8 @@
 #include "SH_registry.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -223,14 +225,17 @@ int ReadSettingDouble(const std::string& name, double& value) {
     if (name != kPrecisionName) return fail(kLocReadDoubleName);
     std::string text;
     if (ReadSettingString(name, text) == 0) return fail(kLocReadDoubleText);
-    if (text.empty()) {
+    // A tolerance below zero, or one that is not a number at all, would make every
+    // entity of a drawing differ from itself: such a text is replaced like a missing one.
+    const double stored = ParseDecimal(text, std::numeric_limits<double>::quiet_NaN());
+    if (!std::isfinite(stored) || stored < 0) {
         if (WriteSettingDouble(name, kDefaultPrecision) == 0) {
             return fail(kLocReadDoubleWriteDefault);
         }
         value = kDefaultPrecision;
         return 1;
     }
-    value = ParseDecimal(text, 0.0);
+    value = stored;
     return 1;
 }
 
@@ -271,6 +276,9 @@ double ParseDecimal(std::string_view text, double fallback) {
         ++first;
     }
     if (first != last && (*first == '+' || *first == '-')) return fallback;
+    // "0x10" is no decimal number; its prefix "0" would pass for one.
+    if (last - first >= 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X'))
+        return fallback;
     double value = 0.0;
     const auto result = std::from_chars(first, last, value, std::chars_format::general);
     if (result.ec != std::errc()) return fallback;

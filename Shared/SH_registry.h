@@ -30,7 +30,8 @@ void SetSettingsModuleFolder(std::string folder);
 int ReadSettingInt(const std::string& name, int& value);
 // At most kSettingTextMaxChars characters (code points) of UTF-8 text.
 int ReadSettingString(const std::string& name, std::string& text);
-// Only for "LastPrecision"; any other name is an internal error.
+// Only for "LastPrecision"; any other name is an internal error. A stored text that
+// gives no finite number of zero or more is replaced by the default, 1e-5.
 int ReadSettingDouble(const std::string& name, double& value);
 
 int WriteSettingInt(const std::string& name, int value);
@@ -40,7 +41,7 @@ int WriteSettingDouble(const std::string& name, double value);
 
 // Reads a real number written with a point or a decimal comma: blanks before it are
 // skipped, the longest numeric prefix is taken and the rest ignored. A text with no
-// number there (or one no double can hold) gives the fallback.
+// number there, a hexadecimal one, or one no double can hold gives the fallback.
 double ParseDecimal(std::string_view text, double fallback);
 
 // Failure locations reported to the hook.

@@ -1,7 +1,7 @@
 // The state of the calculation module: what one host message (one LISP call) collects
 // for its result, and what the running compare job owns. One instance lives for the
 // module's lifetime; CalcState() hands it out. Every step of a job reads and writes it
-// here, so a failure anywhere can release everything the job holds.
+// here, so the job's end releases everything it holds, however it ends.
 #pragma once
 
 #include <cstdio>
@@ -35,7 +35,8 @@ struct ObjectCloser {
 };
 using OpenBlockRecord = std::unique_ptr<AcDbBlockTableRecord, ObjectCloser>;
 
-// What the running job owns; ReturnFailure releases it on every failing way out.
+// What the running job owns; released when RunCompareJob returns, whichever way, after
+// every step below it has closed what it opened.
 struct JobResources {
     std::unique_ptr<AcDbDatabase> oldDb;
     std::unique_ptr<AcDbDatabase> newDb;

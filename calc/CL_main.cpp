@@ -1,8 +1,6 @@
 // The module's LISP functions, their dispatch and the result protocol of their calls.
 #include "CL_main.h"
 
-#include <unistd.h>
-
 #include "CL_job.h"
 #include "CL_new.h"
 #include "SH_product.h"
@@ -53,7 +51,12 @@ void ReturnFailure() {
     resbuf* list = acutBuildList(RTLB, RTNIL, RTSTR, "", RTSTR, state.callMessage.c_str(), RTLE, 0);
     acedRetList(list);
     acutRelRb(list);
-    state.job.Release();
+    // The report files close now. The databases and the progress dialog stay until the
+    // job has unwound (RunCompareJob releases them), so that every object a step still
+    // holds open is closed while its database exists.
+    state.job.summary.reset();
+    state.job.readme.reset();
+    state.job.tableDetail.reset();
     state.resultReturned = true;
 }
 
@@ -68,6 +71,10 @@ void RecordModuleFile(const std::string& modulePath) {
     std::string folder = slash == std::string::npos ? "./" : modulePath.substr(0, slash + 1);
     CalcState().moduleFolder = folder;
     SetSettingsModuleFolder(std::move(folder));
+    RouteSettingsFailures();
+}
+
+void RouteSettingsFailures() {
     SetSettingsErrorHook([](std::string_view unit, int location) { FailInternal(unit, location); });
 }
 
@@ -101,15 +108,41 @@ int SetShortVar(const char* name, short value) {
     return acedSetVar(name, &rb) == RTNORM ? 1 : 0;
 }
 
-// The function runs with command echo off and entity sorting for regenerations on;
-// the user's values come back only after a function that succeeded.
+// A system variable set for the length of a call; the user's value comes back however
+// the call ends, a failed or cancelled job included.
+class SystemVariableOverride {
+  public:
+    SystemVariableOverride(const char* name, int restoreLocation)
+        : name_(name), restoreLocation_(restoreLocation) {}
+    ~SystemVariableOverride() {
+        if (saved_ && !SetShortVar(name_, value_)) FailMain(restoreLocation_);
+    }
+    SystemVariableOverride(const SystemVariableOverride&) = delete;
+    SystemVariableOverride& operator=(const SystemVariableOverride&) = delete;
+
+    // Reads the user's value (false when it cannot be read).
+    bool Read() {
+        saved_ = GetShortVar(name_, value_) != 0;
+        return saved_;
+    }
+    short value() const { return value_; }
+
+  private:
+    const char* name_;
+    int restoreLocation_;
+    bool saved_ = false;
+    short value_ = 0;
+};
+
+// The function runs with command echo off and entity sorting for regenerations on.
+// The overrides are undone in the reverse order: SORTENTS, then CMDECHO.
 int InvokeLispFunction() {
-    short cmdecho = 0;
-    if (!GetShortVar("CMDECHO", cmdecho)) return FailMain(kLocMainGetCmdecho);
+    SystemVariableOverride cmdecho("CMDECHO", kLocMainRestoreCmdecho);
+    if (!cmdecho.Read()) return FailMain(kLocMainGetCmdecho);
     if (!SetShortVar("CMDECHO", 0)) return FailMain(kLocMainSetCmdecho);
-    short sortents = 0;
-    if (!GetShortVar("SORTENTS", sortents)) return FailMain(kLocMainGetSortents);
-    if (!SetShortVar("SORTENTS", static_cast<short>(sortents | 0x10)))
+    SystemVariableOverride sortents("SORTENTS", kLocMainRestoreSortents);
+    if (!sortents.Read()) return FailMain(kLocMainGetSortents);
+    if (!SetShortVar("SORTENTS", static_cast<short>(sortents.value() | 0x10)))
         return FailMain(kLocMainSetSortents);
 
     int succeeded = 0;
@@ -124,9 +157,6 @@ int InvokeLispFunction() {
             return FailMain(kLocMainFunctionCode);
     }
     if (!succeeded) return FailMain(kLocMainBodyFailed);
-
-    if (!SetShortVar("SORTENTS", sortents)) return FailMain(kLocMainRestoreSortents);
-    if (!SetShortVar("CMDECHO", cmdecho)) return FailMain(kLocMainRestoreCmdecho);
     return 1;
 }
 
@@ -142,9 +172,7 @@ void RegisterLispFunctions() {
 void RunLispCall() {
     AcApDocManager* documents = acDocManagerPtr();
     if (documents) documents->disableDocumentActivation();
+    // The current folder is the user's: the job leaves it as it found it.
     InvokeLispFunction();
-    // The job probes for its directory by making candidates current; no job directory
-    // stays current after the call.
-    [[maybe_unused]] int ignored = chdir("/");
     if (documents) documents->enableDocumentActivation();
 }

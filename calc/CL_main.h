@@ -20,7 +20,8 @@ void FailCall(const std::string& text);
 // Makes the call message the internal error text for the unit and location, then
 // ReturnFailure.
 void FailInternal(std::string_view unit, int location);
-// Hands (nil "" message) once and releases what the job holds.
+// Hands (nil "" message) once and closes the job's report files; the rest of what the
+// job holds goes when the job returns.
 void ReturnFailure();
 
 // Every host message starts with an empty call message and no result handed.
@@ -28,11 +29,13 @@ void BeginHostMessage();
 // Records the folder of the module's file (for the default variable selection file)
 // and routes the settings store's failures into the call's result.
 void RecordModuleFile(const std::string& modulePath);
+// A failing settings operation fails the call with the internal error text.
+void RouteSettingsFailures();
 // Registers KSTV_CALC_NEW and KSTV_CALC_VRS in the current document; a name the host
 // refuses is announced in an alert and the next one is still registered.
 void RegisterLispFunctions();
 // One LISP call: document activation off, the function with CMDECHO and SORTENTS set
-// for it, the current directory back at "/", document activation on.
+// for it, document activation on.
 void RunLispCall();
 
 // Locations of the failures this unit reports itself.

@@ -6,15 +6,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "CL_job.h"
 #include "CL_main.h"
 #include "CL_tables.h"
 #include "SH_registry.h"
 #include "arxhost/aced.h"
+#include "arxhost/paths.h"
 #include "arxhost/utf8.h"
 #include "difference_drawings.h"
 #include "job_phases.h"
@@ -58,15 +57,17 @@ OutputPaths MakeOutputPaths(const std::string& jobDir) {
     return p;
 }
 
-// The probing below changes the current directory, so relative names are made full
-// while they still mean what the caller meant.
-int MakeFullPath(std::string& path) {
-    if (path.empty() || path.front() == '/') return 1;
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
-    if (error) return Fail(kLocNewCurrentFolder);
-    path = full.string();
-    return 1;
+// A relative name means a file in the folder the host was started in, whichever folder
+// is current now. The drawing must be a regular file: a folder is refused here, and a
+// named pipe or a device would block the host when it is opened for reading.
+int TakeDrawingPath(std::string& path, const char* which) {
+    if (path.empty()) return FailWith(std::string("No ") + which + " drawing was named.");
+    path = arxhostFullPath(path);
+    std::string problem = arxhostRegularFileProblem(path);
+    // A missing or unreadable file is left to the reading, which says so in its words.
+    if (problem != "is a folder" && problem != "is not a regular file") return 1;
+    return FailWith(std::string("Cannot read the ") + which + " drawing " + path + ": it " +
+                    problem + ".");
 }
 
 bool FitsPathField(const std::string& path) { return arxhost::countCodePoints(path) < kPathField; }
@@ -84,7 +85,7 @@ int TakeRequest(std::string& oldPath, std::string& newPath) {
         oldPath = args->resval.rstring;
         newPath = second ? second->resval.rstring : oldPath;
     }
-    if (!MakeFullPath(oldPath) || !MakeFullPath(newPath)) return 0;
+    if (!TakeDrawingPath(oldPath, "old") || !TakeDrawingPath(newPath, "new")) return 0;
     if (!FitsPathField(oldPath)) return FailWith("First parameter too long");
     if (!FitsPathField(newPath)) return FailWith("Second parameter too long");
     return 1;
@@ -128,18 +129,25 @@ int PlainJobDirectory(int locationType, std::string& plain) {
     }
 }
 
+// Whether anything of that name is there. Asked without making it current, which would
+// change what the user's relative paths mean.
+bool Exists(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
 // The plain job directory, or the first numbered one that does not exist
-// yet, made fresh. A directory counts as existing when it can be made current.
+// yet, made fresh.
 int MakeJobDirectory(const std::string& plain, std::string& jobDir) {
     jobDir = plain;
-    if (chdir(plain.c_str()) == 0) {
+    if (Exists(plain)) {
         int maxdirs = 0;
         if (!ReadSettingInt("Maxdirs", maxdirs)) return Fail(kLocNewMaxdirs);
         std::string tried;
         bool found = false;
         for (int n = 1; n <= maxdirs && !found; ++n) {
             tried = NumberedJobDirectory(plain, n);
-            found = chdir(tried.c_str()) != 0;
+            found = !Exists(tried);
         }
         if (!found)
             return FailWith("Could not create output directory " + tried +
@@ -229,6 +237,23 @@ bool AddOutcomeWarnings(const CategoryLists& lists, bool tablesChanged) {
     return true;
 }
 
+// The job's work is done when LastDir is written. A store that another program keeps
+// locked for longer than one write waits is given more time; if it stays locked the
+// job still succeeds, with a warning that names its directory.
+void RememberJobDirectory(const std::string& jobDir) {
+    constexpr int kAttempts = 4;
+    bool written = false;
+    SetSettingsErrorHook([](std::string_view, int) {});
+    for (int attempt = 0; attempt < kAttempts && !written; ++attempt)
+        written = WriteSettingString("LastDir", jobDir) == 1;
+    RouteSettingsFailures();
+    if (!written)
+        AddWarning(
+            "The settings store could not be written: the results of this job are not "
+            "the last results.\nThey are in " +
+            jobDir + "\n\n");
+}
+
 int ReturnSuccess() {
     CalcModuleState& state = CalcState();
     resbuf* list = acutBuildList(RTLB, RTT, RTSTR, state.jobDir.c_str(), RTSTR,
@@ -273,8 +298,7 @@ bool FindShapeFile(const std::string& fileName, std::string& failureText) {
 namespace {
 
 // What the look through the text styles found: a failing host call, or the message
-// naming a missing file. Everything it opened is closed when it answers, so the
-// failure can release the databases.
+// naming a missing file.
 struct ShapeFileCheck {
     int failedLocation = 0;
     std::string missingText;
@@ -381,10 +405,28 @@ int CloseReports() {
     return closed;
 }
 
+namespace {
+
+// Releases what the job holds once it has unwound: the steps' own guards have closed
+// their objects by then, so no object outlives its database.
+class ReleaseWhenDone {
+  public:
+    explicit ReleaseWhenDone(JobResources& job) : job_(job) {}
+    ~ReleaseWhenDone() { job_.Release(); }
+    ReleaseWhenDone(const ReleaseWhenDone&) = delete;
+    ReleaseWhenDone& operator=(const ReleaseWhenDone&) = delete;
+
+  private:
+    JobResources& job_;
+};
+
+}  // namespace
+
 int RunCompareJob() {
     CalcModuleState& state = CalcState();
     JobResources& job = state.job;
     job.Release();
+    const ReleaseWhenDone release(job);
     JobPhaseLog phases;
     state.jobDir.clear();
     state.tablesChanged = false;
@@ -452,6 +494,6 @@ int RunCompareJob() {
     job.newDb.reset();
     job.oldDb.reset();
     phases.end("release");
-    if (!WriteSettingString("LastDir", state.jobDir)) return Fail(kLocNewLastDir);
+    RememberJobDirectory(state.jobDir);
     return ReturnSuccess();
 }

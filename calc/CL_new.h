@@ -49,10 +49,8 @@ enum NewErrorLocation : int {
     kLocNewModelSpaceOld = 2213,
     kLocNewProgressDialog = 2214,
     kLocNewCloseReports = 2215,
-    kLocNewLastDir = 2216,
     kLocNewReturnList = 2217,
     kLocNewStyleTable = 2218,
     kLocNewStyleIterator = 2219,
     kLocNewStyleRecord = 2220,
-    kLocNewCurrentFolder = 2221,
 };

@@ -9,6 +9,7 @@
 
 #include "CL_job.h"
 #include "CL_main.h"
+#include "arxhost/aced.h"
 #include "arxhost/db.h"
 #include "compare_group_kinds.h"
 #include "compare_text.h"
@@ -86,6 +87,7 @@ struct Walk {
     double precision;
     bool hookLineChanged = false;
     bool metGroup10 = false;
+    int unknownCode = 0;  // the group that stopped the walk with an internal error
 };
 
 enum class Verdict { Equal, Differ, Failed };
@@ -152,6 +154,7 @@ Verdict ComparePair(Walk& walk, const resbuf* o, const resbuf* n) {
     if (code == 10) walk.metGroup10 = true;
     switch (GroupKindOf(code)) {
         case GroupKind::Unknown:
+            walk.unknownCode = code;
             FailInternal(kUnitNew, 9404);
             return Verdict::Failed;
         case GroupKind::None:
@@ -232,7 +235,14 @@ int CompareEntities(AcDbEntity* oldEntity, AcDbEntity* newEntity, int& equal) {
     }
     Walk walk{TraitsOf(oldEntity->isA()), CalcState().precision};
     Verdict verdict = CompareGroups(oldEntity, newEntity, walk);
-    if (verdict == Verdict::Failed) return 0;
+    if (verdict == Verdict::Failed) {
+        // The internal error text names only the step; the host's command line shows
+        // which entity and which group, for whoever has to find it in the drawing.
+        if (walk.unknownCode)
+            acutPrintf("\nThe comparison stopped at entity %s of the old drawing: group %d.\n",
+                       oldEntity->handle().toString().c_str(), walk.unknownCode);
+        return 0;
+    }
     if (verdict == Verdict::Differ) return 1;
     if (walk.traits & (kVertexOwner | kBlockReference)) {
         std::unique_ptr<AcDbObjectIterator> oldSubs(SubEntities(oldEntity));

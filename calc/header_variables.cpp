@@ -8,6 +8,7 @@
 
 #include "CL_main.h"
 #include "SH_registry.h"
+#include "arxhost/paths.h"
 #include "arxhost/utf8.h"
 #include "header_variables_file.h"
 #include "header_variables_known.h"
@@ -32,12 +33,15 @@ struct FileCloser {
 };
 using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
 
-// Null when the path names nothing that can be read as a file.
-OpenFile openVarFile(const std::string& path) {
-    if (arxhost::countCodePoints(path) > kMaxPathChars) return nullptr;
+// Null when the path names nothing that can be read as a file. Only a regular file is
+// opened: opening a named pipe waits for a writer that may never come.
+OpenFile openVarFile(const std::string& setting) {
+    if (arxhost::countCodePoints(setting) > kMaxPathChars) return nullptr;
+    const std::string path = arxhostFullPath(setting);
+    if (!arxhostRegularFileProblem(path).empty()) return nullptr;
     OpenFile file(std::fopen(path.c_str(), "r"));
     struct stat status;
-    if (file && (fstat(fileno(file.get()), &status) != 0 || S_ISDIR(status.st_mode))) file.reset();
+    if (file && (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode))) file.reset();
     return file;
 }
 

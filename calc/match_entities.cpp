@@ -165,11 +165,7 @@ StepOutcome MatchNewEntity(const AcDbObjectIterator& it, const AcDbBlockTableRec
     if (paired) {
         services.progressStep();
         int equal = 0;
-        if (!services.compare(oldEntity.get(), newEntity.get(), equal)) {
-            oldEntity.abandon();
-            newEntity.abandon();
-            return kStepReported;
-        }
+        if (!services.compare(oldEntity.get(), newEntity.get(), equal)) return kStepReported;
         if (equal) {
             s = AddTo(lists.nun, lists.keep, newEntity.get());
             if (s == kStepOk) s = AddTo(lists.oun, lists.keep, oldEntity.get());

@@ -46,8 +46,7 @@ std::string_view DisplayName(const AcDbEntity* entity);
 
 // How a step ended before it is reported: kStepOk, kStepReported (a step it called has
 // failed the call already), kStepAbort (the user asked to stop), or else the location of
-// an internal error of CL_new. Reporting waits until the step's open objects are closed,
-// because a failure result releases the side databases.
+// an internal error of CL_new.
 using StepOutcome = int;
 inline constexpr StepOutcome kStepOk = 0;
 inline constexpr StepOutcome kStepReported = -1;
@@ -55,8 +54,7 @@ inline constexpr StepOutcome kStepAbort = -2;
 // Fails the call for the step's outcome; answers 1 for kStepOk, else 0.
 int ReportStep(StepOutcome step);
 
-// An object a step opened: closed when the step lets go of it, or abandoned after a
-// failure was reported (the side databases are gone then; only the memory is freed).
+// An object a step opened: closed when the step lets go of it, on every way out.
 template <class T>
 class OpenedObject {
   public:
@@ -81,7 +79,6 @@ class OpenedObject {
         T* object = std::exchange(object_, nullptr);
         return object ? object->close() : Acad::eOk;
     }
-    void abandon() { delete std::exchange(object_, nullptr); }
 
   private:
     T* object_ = nullptr;

@@ -22,6 +22,7 @@
 #include "arxhost/db.h"
 #include "arxhost/dialogs.h"
 #include "arxhost/docman.h"
+#include "arxhost/paths.h"
 #include "arxhost/registry.h"
 #include "arxhost/render.h"
 #include "arxhost/session.h"
@@ -91,9 +92,11 @@ std::string locate(const char* variable, const char* fallback) {
 }
 
 std::string readableError(const std::string& path) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return path + ": no such file";
-    if (fs::is_directory(path, ec)) return path + ": is a folder, not a drawing";
+    if (path.empty()) return "a drawing path is empty";
+    // Looked at before anything opens it: opening a named pipe waits for a writer.
+    const std::string problem = arxhostRegularFileProblem(path);
+    if (problem == "is a folder") return path + ": is a folder, not a drawing";
+    if (!problem.empty()) return path + ": " + problem;
     std::ifstream in(path, std::ios::binary);
     if (!in) return path + ": cannot be read: " + std::strerror(errno);
     return {};

@@ -16,6 +16,7 @@
 #include "arxhost/aced.h"
 #include "arxhost/db.h"
 #include "arxhost/docman.h"
+#include "arxhost/paths.h"
 #include "arxhost/xref.h"
 
 namespace {
@@ -192,6 +193,9 @@ void CommandFast() {
         ReportInternalError(kUnitUiFast, kLocReadNewPath);
         return;
     }
+    // Relative names mean the folder the host was started in.
+    oldPath = arxhostFullPath(oldPath);
+    newPath = arxhostFullPath(newPath);
     if (!CanReadDrawing(oldPath)) {
         ReportOnce("Cannot open old drawing for Read access.");
         return;

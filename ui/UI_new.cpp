@@ -15,6 +15,7 @@
 #include "UI_open.h"
 #include "UI_util.h"
 #include "arxhost/aced.h"
+#include "arxhost/paths.h"
 #include "arxhost/resource_scope.h"
 
 namespace {
@@ -45,7 +46,9 @@ constexpr const char* kHelpTopic =
 }  // namespace
 
 bool CanReadDrawing(const std::string& path) {
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Looked at before it is opened: opening a named pipe waits for a writer.
+    if (!arxhostRegularFileProblem(path).empty()) return false;
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0) return false;
     struct stat status {};
     bool readable = ::fstat(file, &status) == 0 && S_ISREG(status.st_mode);
@@ -85,10 +88,19 @@ void clsDialogNew::CopyOldName() {
     updateData(false);
 }
 
-bool clsDialogNew::Readable(const std::string& path) {
+bool clsDialogNew::Readable(std::string& path) {
+    if (path.empty()) {
+        ShowErrorBox("Name both drawings to compare.");
+        return false;
+    }
+    // Kept full: a relative name means the folder the host was started in.
+    path = arxhostFullPath(path);
     if (CanReadDrawing(path)) return true;
+    const std::string problem = arxhostRegularFileProblem(path);
     if (::access(path.c_str(), F_OK) != 0)
         ShowErrorBox("Cannot find " + path + ".");
+    else if (problem == "is a folder" || problem == "is not a regular file")
+        ShowErrorBox("Cannot open " + path + ": it " + problem + ".");
     else
         ShowErrorBox("Cannot open " + path +
                      ".\nIf the file is open in AutoCAD, close it before comparing.");

@@ -29,6 +29,7 @@ class clsDialogNew : public arxhost::Dialog {
   private:
     void Browse(std::string& path, const char* title);
     void CopyOldName();
-    // False, after telling the user, when the path cannot be read.
-    bool Readable(const std::string& path);
+    // False, after telling the user, when the path cannot be read; a relative path is
+    // made full.
+    bool Readable(std::string& path);
 };

@@ -13,6 +13,7 @@
 #include "UI_util.h"
 #include "arxhost/aced.h"
 #include "arxhost/lisp.h"
+#include "arxhost/paths.h"
 #include "arxhost/resource_scope.h"
 
 namespace {
@@ -221,17 +222,21 @@ void clsDialogPref::doDataExchange(arxhost::DataExchange& dx) {
 
 void clsDialogPref::onOK() {
     if (!updateData(true)) return;
-    if (!outputDirectory.empty() && outputDirectory.back() != '/') {
-        outputDirectory += '/';
-        updateData(false);
-    }
+    // Stored full: a relative name would mean whatever folder is current when a job reads
+    // it. Typed relative, it means the folder the host was started in.
+    outputDirectory = arxhostFullPath(outputDirectory);
+    variableFile = arxhostFullPath(variableFile);
+    if (!outputDirectory.empty() && outputDirectory.back() != '/') outputDirectory += '/';
+    updateData(false);
     // The folder is tested only when it is the one job directories go to, but it is
     // saved whatever the choice.
     if (outputLocation == kElsewhere && !OutputDirectoryUsable(outputDirectory)) {
         ShowErrorBox("This output directory cannot be used.");
         return;
     }
-    if (!variableFile.empty() && ::access(variableFile.c_str(), R_OK) != 0) {
+    // Only a regular file: a job would wait forever reading a named pipe.
+    if (!variableFile.empty() && (!arxhostRegularFileProblem(variableFile).empty() ||
+                                  ::access(variableFile.c_str(), R_OK) != 0)) {
         ShowErrorBox("Not a valid variable file");
         return;
     }
@@ -249,8 +254,6 @@ int* clsDialogPref::SwatchColor(int id) {
 void clsDialogPref::onDrawItem(const arxhost::DrawItem& item, arxhost::Canvas& canvas) {
     const int* color = SwatchColor(item.id);
     if (!color) return;
-    // Values typed meanwhile are kept when a colour pick pushes the members back.
-    if (!updateData(true)) return;
     const std::uint32_t bgr = acedGetRGB(*color);
     canvas.fillRect(item.rect, {static_cast<std::uint8_t>(bgr & 0xFF),
                                 static_cast<std::uint8_t>((bgr >> 8) & 0xFF),
@@ -261,14 +264,12 @@ void clsDialogPref::onDrawItem(const arxhost::DrawItem& item, arxhost::Canvas& c
 void clsDialogPref::PickSwatchColor(int id) {
     int* color = SwatchColor(id);
     if (!color) return;
-    // Pressing the swatch repaints it, which takes what was typed into the members
-    // before the pick pushes them back.
-    if (!updateData(true)) return;
+    // The colours are no control's data: the pick neither reads nor pushes back the
+    // edits, so a text being typed stays as it is and is checked only on OK.
     {
         arxhost::ResourceScope resources(UiState().resources);
         *color = PickColor(*color);
     }
-    updateData(false);
     redrawNow();
 }
 

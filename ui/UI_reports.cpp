@@ -10,6 +10,7 @@
 #include "UI_util.h"
 #include "arxhost/aced.h"
 #include "arxhost/lisp.h"
+#include "arxhost/paths.h"
 #include "arxhost/ui_services.h"
 
 namespace {
@@ -22,7 +23,8 @@ enum ReportsLocation : int {
 
 }  // namespace
 
-int ShowTextFile(const std::string& path) {
+int ShowTextFile(const std::string& name) {
+    const std::string path = arxhostFullPath(name);
     if (::access(path.c_str(), R_OK) != 0) {
         ShowErrorBox("File " + path + " is not available.");
         return 1;

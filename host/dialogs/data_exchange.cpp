@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "arxhost/dialog.h"
@@ -24,9 +25,12 @@ std::string formatReal(double v) {
     return buf;
 }
 
-// The whole text, blanks around it allowed, must be the number.
+// The whole text, blanks around it allowed, must be the number, written in decimal:
+// strtod would also read "0x10" as sixteen.
 bool parseReal(const std::string& text, double& value) {
     const char* begin = text.c_str();
+    const char* digits = begin + std::strspn(begin, " \t\n\v\f\r+-");
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return false;
     char* end = nullptr;
     errno = 0;
     const double v = std::strtod(begin, &end);

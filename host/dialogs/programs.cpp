@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "arxhost/dialog_frontend.h"
+#include "arxhost/paths.h"
 #include "arxhost/ui_services.h"
 
 extern char** environ;
@@ -66,8 +67,10 @@ const std::string& viewerProgram() { return programs().viewer; }
 
 const std::string& browserProgram() { return programs().browser; }
 
+// A file is handed over by its full path: a relative one could start with "-" and be
+// taken for an option, and would mean the program's folder, not the user's.
 bool openInViewer(const std::string& path, std::string& error) {
-    return start("viewer", programs().viewer, path, error);
+    return start("viewer", programs().viewer, arxhostFullPath(path), error);
 }
 
 bool openInBrowser(const std::string& address, std::string& error) {
@@ -81,7 +84,7 @@ bool showHelpTopic(const std::string& fileAndTopic, std::string& error) {
     std::string topic = split == std::string::npos ? std::string() : fileAndTopic.substr(split + 2);
     while (!topic.empty() && topic.front() == '/') topic.erase(topic.begin());
     std::error_code ec;
-    const fs::path page = topic.empty() ? fs::path(file) / "index.html" : fs::path(file) / topic;
+    const fs::path page = fs::path(arxhostFullPath(file)) / (topic.empty() ? "index.html" : topic);
     ProgramStart record{"help", browserProgram(), page.string(), {}};
     if (!fs::is_directory(file, ec)) {
         record.error = "no help file " + file;

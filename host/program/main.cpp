@@ -58,7 +58,10 @@ int main(int argc, char** argv) {
         std::fputs(arxhost::program::usageText(), stdout);
         return 0;
     }
-    if (!options.registry.empty()) arxhostSetRegistryPath(options.registry.c_str());
+    // The store's file is fixed now, against the folder the host was started in: a
+    // relative $ARXHOST_REGISTRY must not follow later changes of the current folder.
+    const std::string store = options.registry.empty() ? arxhostRegistryPath() : options.registry;
+    if (!store.empty()) arxhostSetRegistryPath(store.c_str());
 #ifdef ARXHOST_HAVE_DIALOG_SCRIPTS
     arxhostSetBatchMode(options.batch);
 #endif

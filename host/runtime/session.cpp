@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "arxhost/aced.h"
+#include "arxhost/paths.h"
 #include "runtime/builtin_commands.h"
 #include "runtime/command_line.h"
 #include "runtime/command_stack.h"
@@ -255,6 +256,7 @@ void SessionImpl::loadStartupLisp(DocumentImpl& doc) {
 
 Session::Session(SessionOptions options) {
     if (g_session) throw std::logic_error("arxhost: only one session per process");
+    arxhostStartFolder();  // fixed now, before any module can make another folder current
     impl_ = std::make_unique<SessionImpl>(std::move(options));
     g_session = impl_.get();
     if (impl_->options.startWithDrawing) newDocument();

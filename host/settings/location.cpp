@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
+#include <utility>
 
 namespace {
 
@@ -66,8 +69,16 @@ LONG prepareStoreFile(const std::string& path, std::string& error) {
 }  // namespace arxhost::settings
 
 void arxhostSetRegistryPath(const char* path) {
+    std::string chosen = path == nullptr ? std::string() : std::string(path);
+    // A relative name means the folder current now; opened later, after something made
+    // another folder current, it would name another store.
+    if (!chosen.empty() && !chosen.starts_with('/')) {
+        std::error_code error;
+        std::filesystem::path full = std::filesystem::absolute(chosen, error);
+        if (!error) chosen = full.lexically_normal().string();
+    }
     std::lock_guard lock(chosenPathMutex);
-    chosenPath = path == nullptr ? std::string() : std::string(path);
+    chosenPath = std::move(chosen);
 }
 
 std::string arxhostRegistryPath() {

@@ -1,5 +1,8 @@
 #include "settings/store.h"
 
+#include <chrono>
+#include <thread>
+
 #include "settings/last_error.h"
 #include "settings/location.h"
 
@@ -32,6 +35,34 @@ CREATE TABLE reg_value(
 INSERT INTO reg_key(id, parent, name, fold) VALUES(1, NULL, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER');
 )sql";
 static_assert(kApplicationId == 1096307271 && kSchemaVersion == 1, "kSchema repeats these");
+
+bool isBusy(int result) {
+    return (result & 0xFF) == SQLITE_BUSY || (result & 0xFF) == SQLITE_LOCKED;
+}
+
+// Puts the file in WAL mode. The switch needs the file to itself and does not wait
+// through the busy handler: while another process opens or closes the store it
+// answers SQLITE_BUSY at once. So it is tried again for as long as any statement waits,
+// and it is not tried at all when the file is in WAL mode already.
+int setWalMode(sqlite3* db) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        int result = SQLITE_OK;
+        {
+            Statement current(db, "PRAGMA journal_mode");
+            result = current.step();
+            if (result == SQLITE_ROW && current.columnText(0) == "wal") return SQLITE_OK;
+        }
+        if (result == SQLITE_ROW) {
+            Statement wal(db, "PRAGMA journal_mode = WAL");
+            result = wal.step();
+            if (result == SQLITE_ROW) return SQLITE_OK;
+        }
+        if (!isBusy(result) || std::chrono::steady_clock::now() >= deadline) return result;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 // Reads the single integer a query returns.
 int queryInt(sqlite3* db, const char* sql, std::int64_t& value) {
@@ -135,8 +166,7 @@ LONG Store::validateOrCreate() {
     }
     // WAL lets readers go on while a writer commits and keeps a crash from tearing
     // the file. The mode is stored in the file; setting it again changes nothing.
-    Statement wal(db, "PRAGMA journal_mode = WAL");
-    if (int walResult = wal.step(); walResult != SQLITE_ROW)
+    if (int walResult = setWalMode(db); walResult != SQLITE_OK)
         return fail(walResult, Access::Write, "cannot set the journal mode");
     return ERROR_SUCCESS;
 }

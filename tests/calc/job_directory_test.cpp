@@ -96,9 +96,9 @@ TEST_F(JobDirectory, ADirectoryThatCannotBeMadeSendsTheUserToThePreferences) {
                       "/nowhere/plan.CMP/.\nCheck the preferences."));
 }
 
-// A relative drawing path is taken in the current directory of the moment; after a call
-// that is the root, whatever the job made current while it looked for its directory.
-TEST_F(JobDirectory, EveryCallLeavesTheRootAsTheCurrentDirectory) {
+// A relative drawing path means the folder the host was started in, at every call,
+// whatever folders the job looked at while it chose its directory.
+TEST_F(JobDirectory, ARelativePathMeansTheSameFolderAtEveryCall) {
     setInt("OutputLocationType", 0);
     const std::string call = "(KSTV_CALC_NEW \"absent/plan.dwg\")";
     const HostRun run = eval({call, call});
@@ -106,7 +106,7 @@ TEST_F(JobDirectory, EveryCallLeavesTheRootAsTheCurrentDirectory) {
         return Failure("Could not create output directory " + jobDir + ".\nCheck the preferences.");
     };
     EXPECT_THAT(run.values(), ElementsAre(cannotMake(dir.string() + "/absent/plan.CMP/"),
-                                          cannotMake("/absent/plan.CMP/")))
+                                          cannotMake(dir.string() + "/absent/plan.CMP/")))
         << run.error;
 }
 

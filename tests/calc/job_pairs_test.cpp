@@ -36,15 +36,18 @@ bool HaveEzdxf() { return std::system("/usr/bin/python3 -c 'import ezdxf' 2>/dev
 
 TEST_F(JobPairs, ExampleRevisions) {
     if (!HaveEzdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
-    const fs::path job = runAndCheck(KSTV_EXAMPLES_DIR "/floorplan-rev-A.dxf", KSTV_EXAMPLES_DIR "/floorplan-rev-B.dxf");
+    const fs::path job = runAndCheck(KSTV_EXAMPLES_DIR "/floorplan-rev-A.dxf",
+                                     KSTV_EXAMPLES_DIR "/floorplan-rev-B.dxf");
     for (const char* code : {"ODL", "OCH", "OUN", "NAD", "NCH", "NUN"})
         EXPECT_TRUE(fs::exists(job / ("KSTV_" + std::string(code) + ".DWG"))) << code;
 }
 
 TEST_F(JobPairs, SampleRevisionPairWithoutCommonHandles) {
     if (!HaveEzdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
-    const std::string pair = KSTV_SAMPLES_DIR "/ezdxf/history/issues/20200307__128_2d_intersection_bug/";
-    if (!fs::exists(pair + "input_clean.dxf")) GTEST_SKIP() << "no shared samples on this machine";
+    const std::string pair =
+        KSTV_SAMPLES_DIR "/ezdxf/history/issues/20200307__128_2d_intersection_bug/";
+    if (!fs::exists(pair + "input_clean.dxf"))
+        GTEST_SKIP() << "no shared sample " << pair << "input_clean.dxf";
     // Re-saved by another program, the revision shares no handle with its original: all
     // of the old drawing is erased and all of the new one added.
     const fs::path job = runAndCheck(pair + "input_clean.dxf", pair + "input_modified.dxf");

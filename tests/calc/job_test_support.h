@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -92,10 +93,15 @@ inline std::vector<std::string> FolderNames(const fs::path& folder) {
 
 struct HostRun {
     int status = -1;
+    bool hung = false;  // stopped after kHostRunLimit: the host waited for something forever
     std::string out;    // what the host printed: one line per evaluated value
     std::string error;  // its error stream
     std::vector<std::string> values() const { return Lines(out); }
 };
+
+// Longer than any job of these tests takes on a busy machine; a host still running then
+// is stopped, so a hang fails its test instead of the whole run.
+inline constexpr int kHostRunLimitSeconds = 120;
 
 class JobTest : public ::testing::Test {
   protected:
@@ -144,8 +150,11 @@ class JobTest : public ::testing::Test {
     // loading (--dialogs FILE).
     HostRun host(const std::vector<std::string>& steps,
                  const std::vector<std::string>& before = {}) {
-        std::vector<std::string> args = {ARXHOST_PROGRAM, "--batch", "--registry",
-                                         registry.string()};
+        std::vector<std::string> args = {ARXHOST_PROGRAM, "--batch"};
+        if (storeOption) {
+            args.push_back("--registry");
+            args.push_back(registry.string());
+        }
         args.insert(args.end(), before.begin(), before.end());
         args.push_back("--load");
         args.push_back(std::string(KSTV_MODULES_DIR) + "/kstv_calc.arx");
@@ -183,17 +192,23 @@ class JobTest : public ::testing::Test {
     }
 
     fs::path dir, temp, support, registry;
+    // Whether the host is told the store with --registry; variables NAME=VALUE added to
+    // its environment.
+    bool storeOption = true;
+    std::vector<std::string> extraEnvironment;
 
   private:
     HostRun spawn(const std::vector<std::string>& args) const {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
-            if (entry.rfind("TMPDIR=", 0) != 0 && entry.rfind("ARXHOST_SUPPORT=", 0) != 0)
+            if (entry.rfind("TMPDIR=", 0) != 0 && entry.rfind("ARXHOST_SUPPORT=", 0) != 0 &&
+                entry.rfind("ARXHOST_REGISTRY=", 0) != 0)
                 env.push_back(entry);
         }
         env.push_back("TMPDIR=" + temp.string());
         env.push_back("ARXHOST_SUPPORT=" + support.string());
+        env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
         std::vector<char*> argv, envp;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -218,7 +233,16 @@ class JobTest : public ::testing::Test {
             return run;
         }
         int status = 0;
-        waitpid(pid, &status, 0);
+        for (int tenths = 0; waitpid(pid, &status, WNOHANG) == 0; ++tenths) {
+            if (tenths == kHostRunLimitSeconds * 10) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                run.hung = true;
+                ADD_FAILURE() << "the host did not end within " << kHostRunLimitSeconds << " s";
+                break;
+            }
+            usleep(100000);
+        }
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.out = ReadFile(outPath);
         run.error = ReadFile(errPath);

@@ -1,6 +1,7 @@
 // Whole runs of the kestrovale front end with the real host and modules: the bundled
 // example revisions, every shared sample against itself, and the ways a run can fail.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -31,7 +32,9 @@ std::string quoted(const std::string& s) {
 
 // Runs the front end with a settings store of the test's own.
 RunResult kestrovale(const std::vector<std::string>& args, const std::string& store) {
-    std::string cmd = "ARXHOST_REGISTRY=" + quoted(store) + " " + quoted(KESTROVALE_PROGRAM);
+    // A run that waits for something forever is stopped and fails its test.
+    std::string cmd =
+        "ARXHOST_REGISTRY=" + quoted(store) + " timeout 120 " + quoted(KESTROVALE_PROGRAM);
     for (const std::string& a : args) cmd += " " + quoted(a);
     cmd += " 2>&1";
     RunResult run;
@@ -123,6 +126,8 @@ TEST_F(FrontEnd, FailuresExitWithTwoAndSayWhy) {
     const std::string text = path("notes.dxf");
     std::ofstream(text) << "these are not the drawings you are looking for\n";
     const std::string textBytes = fileBytes(text);
+    const std::string pipe = path("pipe.dxf");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -137,6 +142,9 @@ TEST_F(FrontEnd, FailuresExitWithTwoAndSayWhy) {
          "Reading new drawing failed.\nIf the file is open in AutoCAD please close it first.\n" +
              text + ": line 1: group code expected"},
         {{"compare", kOld}, "compare needs an old and a new drawing"},
+        {{"compare", pipe, kNew}, pipe + ": is not a regular file"},
+        {{"compare", kOld, "/dev/zero"}, "/dev/zero: is not a regular file"},
+        {{"compare", "", kNew}, "a drawing path is empty"},
     };
     for (const Case& c : cases) {
         RunResult run = kestrovale(c.args, store_);
@@ -145,6 +153,25 @@ TEST_F(FrontEnd, FailuresExitWithTwoAndSayWhy) {
             << "expected: " << c.message << "\ngot: " << run.out;
     }
     EXPECT_EQ(fileBytes(text), textBytes) << "a bad input file was changed";
+}
+
+// An internal error of the comparison ends the run with its text; --verbose also shows
+// the host's command line, which names the entity and the group that stopped it.
+TEST_F(FrontEnd, AnInternalErrorEndsTheRunAndVerboseNamesTheEntity) {
+    const std::string drawing = KSTV_JOB_FIXTURES_DIR "/stray-group-vertex.dxf";
+    for (const bool verbose : {false, true}) {
+        std::vector<std::string> args = {"compare", drawing,     drawing,
+                                         "--out",   path("err"), "--no-pictures"};
+        if (verbose) args.push_back("--verbose");
+        RunResult run = kestrovale(args, store_);
+        EXPECT_EQ(run.status, 2) << run.out;
+        EXPECT_NE(run.out.find("Kestrovale encountered an internal error."), std::string::npos)
+            << run.out;
+        const bool named =
+            run.out.find("The comparison stopped at entity 31 of the old drawing: group 80.") !=
+            std::string::npos;
+        EXPECT_EQ(named, verbose) << run.out;
+    }
 }
 
 // Drawings that name shape fonts need them on the support path; the check only asks
@@ -159,7 +186,8 @@ std::string makeShapeFolder(const fs::path& dir) {
 }
 
 TEST_F(FrontEnd, EverySampleComparedWithItselfHasNoDifferences) {
-    if (!fs::is_directory(KSTV_SAMPLES_DIR)) GTEST_SKIP() << "no shared samples on this machine";
+    if (!fs::is_directory(KSTV_SAMPLES_DIR))
+        GTEST_SKIP() << "no shared samples at " KSTV_SAMPLES_DIR;
     const std::string shapes = makeShapeFolder(dir_);
     int compared = 0;
     for (const auto& entry : fs::recursive_directory_iterator(KSTV_SAMPLES_DIR)) {
@@ -184,7 +212,8 @@ TEST_F(FrontEnd, EverySampleComparedWithItselfHasNoDifferences) {
 // Unrelated drawings share handles under other types, owners and classes: each sample
 // compared with the next one must still end in a result, never in an error.
 TEST_F(FrontEnd, UnrelatedSamplesComparedPairwiseEndInAResult) {
-    if (!fs::is_directory(KSTV_SAMPLES_DIR)) GTEST_SKIP() << "no shared samples on this machine";
+    if (!fs::is_directory(KSTV_SAMPLES_DIR))
+        GTEST_SKIP() << "no shared samples at " KSTV_SAMPLES_DIR;
     const std::string shapes = makeShapeFolder(dir_);
     std::vector<std::string> drawings;
     for (const auto& entry : fs::recursive_directory_iterator(KSTV_SAMPLES_DIR)) {
@@ -206,7 +235,7 @@ TEST_F(FrontEnd, UnrelatedSamplesComparedPairwiseEndInAResult) {
 
 TEST_F(FrontEnd, AMissingShapeFileIsNamed) {
     const std::string drawing = KSTV_SAMPLES_DIR "/libredwg/2013/Leader.dxf";
-    if (!fs::exists(drawing)) GTEST_SKIP() << "no shared samples on this machine";
+    if (!fs::exists(drawing)) GTEST_SKIP() << "no shared sample " << drawing;
     RunResult run =
         kestrovale({"compare", drawing, drawing, "--out", path("shx"), "--no-pictures"}, store_);
     EXPECT_EQ(run.status, 2);

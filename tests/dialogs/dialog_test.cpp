@@ -83,6 +83,23 @@ dialog 900
     EXPECT_EQ(d.precision, 1e10);
 }
 
+// Only a decimal number is a number: the runtime's reading would take "0x10" as 16.
+TEST_F(ModalDialog, OnlyADecimalTextIsANumber) {
+    const char* const notNumbers[] = {"0x10", " -0X1p3", "+0x0", "inf", "nan", "1e999", "", "2,5"};
+    std::string script = "dialog 900\n";
+    for (const char* text : notNumbers)
+        script += std::string("  set 1002 \"") + text + "\"\n  ok\n";
+    script += "  set 1002 \" 0.5e1 \"\n  ok\n";
+    useScript(script);
+    TestDialog d;
+    EXPECT_EQ(d.doModal(), IDOK);
+    EXPECT_EQ(recorded("message"),
+              std::vector<std::string>(
+                  std::size(notNumbers),
+                  R"(message "Toolkit test" warning owner dialog 900: "Enter a number.")"));
+    EXPECT_EQ(d.precision, 5.0);
+}
+
 TEST_F(ModalDialog, AFailedExchangePutsTheFocusOnTheControlAndStops) {
     useScript(R"(
 dialog 900

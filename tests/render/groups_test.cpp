@@ -91,20 +91,26 @@ std::size_t compareAllObjects(AcDbDatabase& db, const std::string& label) {
     return compared;
 }
 
+// The project's own fixtures always; two shared samples with many kinds of object when
+// they are there, else the test says which one it missed.
 TEST(Groups, EveryObjectReadsAsItsEntGetList) {
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(rendertest::testDir() / "fixtures"))
-        if (e.path().extension() == ".dxf") files.push_back(e.path());
-    files.push_back(fs::path(KSTV_SAMPLES_DIR) / "ezdxf/examples_dxf/uncommon.dxf");
-    files.push_back(fs::path(KSTV_SAMPLES_DIR) / "libredwg/example_r12.dxf");
-    std::size_t total = 0;
-    for (const fs::path& f : files) {
-        if (!fs::exists(f)) continue;
+    std::size_t fixtureObjects = 0;
+    for (const auto& e : fs::directory_iterator(rendertest::testDir() / "fixtures")) {
+        if (e.path().extension() != ".dxf") continue;
+        auto db = rendertest::readDrawing(e.path());
+        ASSERT_TRUE(db) << e.path();
+        fixtureObjects += compareAllObjects(*db, e.path().filename().string());
+    }
+    EXPECT_GT(fixtureObjects, 0u);
+    std::size_t sampleObjects = 0;
+    for (const char* sample : {"ezdxf/examples_dxf/uncommon.dxf", "libredwg/example_r12.dxf"}) {
+        const fs::path f = fs::path(KSTV_SAMPLES_DIR) / sample;
+        if (!fs::exists(f)) GTEST_SKIP() << "no shared sample " << f;
         auto db = rendertest::readDrawing(f);
         ASSERT_TRUE(db) << f;
-        total += compareAllObjects(*db, f.filename().string());
+        sampleObjects += compareAllObjects(*db, f.filename().string());
     }
-    EXPECT_GT(total, 500u);
+    EXPECT_GT(fixtureObjects + sampleObjects, 500u);
 }
 
 TEST(Groups, ErasedAndNullObjectsHaveNoGroups) {

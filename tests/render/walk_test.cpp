@@ -515,10 +515,17 @@ TEST(Walk, ModelSpaceWalkedInTwoHalvesGivesTheSameList) {
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(rendertest::testDir() / "fixtures"))
         if (e.path().extension() == ".dxf") files.push_back(e.path());
+    // The shared samples when they are there; the missing one is named once the
+    // fixtures have been walked.
+    fs::path missing;
     for (const char* s : {"ezdxf/examples_dxf/uncommon.dxf",
-                          "dxf-vuer/public/samples/floorplan.dxf", "libredwg/example_r12.dxf"})
-        if (fs::exists(fs::path(KSTV_SAMPLES_DIR) / s))
-            files.push_back(fs::path(KSTV_SAMPLES_DIR) / s);
+                          "dxf-vuer/public/samples/floorplan.dxf", "libredwg/example_r12.dxf"}) {
+        const fs::path sample = fs::path(KSTV_SAMPLES_DIR) / s;
+        if (fs::exists(sample))
+            files.push_back(sample);
+        else if (missing.empty())
+            missing = sample;
+    }
     for (const fs::path& f : files) {
         auto db = rendertest::readDrawing(f);
         ASSERT_TRUE(db) << f;
@@ -534,4 +541,5 @@ TEST(Walk, ModelSpaceWalkedInTwoHalvesGivesTheSameList) {
         EXPECT_EQ(sa.entities, sb.entities) << f;
         EXPECT_EQ(sa.skippedKinds, sb.skippedKinds) << f;
     }
+    if (!missing.empty()) GTEST_SKIP() << "no shared sample " << missing;
 }

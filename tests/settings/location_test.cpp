@@ -121,5 +121,39 @@ TEST_F(Location, OpenKeysStayInTheirFileWhenThePathChanges) {
     EXPECT_EQ(queryDword(again.get(), "Where", value), ERROR_SUCCESS);
 }
 
+// The current folder while a test changes it; the old one comes back at the end.
+class ScopedCurrentFolder {
+  public:
+    explicit ScopedCurrentFolder(const std::filesystem::path& folder)
+        : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~ScopedCurrentFolder() {
+        std::error_code error;
+        std::filesystem::current_path(old_, error);
+    }
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+  private:
+    std::filesystem::path old_;
+};
+
+TEST_F(Location, RelativePathMeansTheFolderCurrentWhenItIsChosen) {
+    std::filesystem::create_directory(dir_ / "started");
+    std::filesystem::create_directory(dir_ / "elsewhere");
+    {
+        ScopedCurrentFolder started(dir_ / "started");
+        arxhostSetRegistryPath("store.sqlite3");
+    }
+    ScopedCurrentFolder elsewhere(dir_ / "elsewhere");
+    const std::string expected = (dir_ / "started" / "store.sqlite3").string();
+    EXPECT_EQ(arxhostRegistryPath(), expected);
+    Key key;
+    ASSERT_EQ(createKey("Software", key), ERROR_SUCCESS);
+    EXPECT_TRUE(std::filesystem::exists(expected));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "elsewhere" / "store.sqlite3"));
+}
+
 }  // namespace
 }  // namespace settings_test

@@ -122,6 +122,35 @@ TEST_F(Processes, TwoWritersAtOnceLoseNoWrite) {
     EXPECT_EQ(last & 0xFFFF, static_cast<DWORD>(kWrites - 1));
 }
 
+// Opening the store puts it in WAL mode, which SQLite does not wait for while another
+// process opens or closes the same file. Hosts started together, each opening and
+// closing the store over and over on a fresh file, must all get every key they ask for.
+TEST_F(Processes, HostsOpeningTheStoreTogetherAllGetIt) {
+    constexpr int kRounds = 12, kHosts = 4, kOpens = 40;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string store = (dir_ / ("round" + std::to_string(round) + ".sqlite3")).string();
+        arxhostSetRegistryPath(store.c_str());
+        Pipe start;
+        ASSERT_TRUE(start.ok());
+        pid_t hosts[kHosts];
+        for (int host = 0; host < kHosts; ++host) {
+            hosts[host] = spawn([&start] {
+                start.closeWrite();
+                if (start.wait()) return 10;  // the parent closes the pipe to start all at once
+                for (int i = 0; i < kOpens; ++i) {
+                    Key key;
+                    if (createKey(kRaceKey, key) != ERROR_SUCCESS) return childFailure(2);
+                }
+                return 0;
+            });
+            ASSERT_GT(hosts[host], 0);
+        }
+        start.closeRead();
+        start.closeWrite();
+        for (pid_t host : hosts) EXPECT_EQ(reap(host), 0) << "round " << round;
+    }
+}
+
 TEST_F(Processes, OpenHandleSeesEachCommitOfAnotherProcess) {
     Pipe toChild;
     Pipe toParent;

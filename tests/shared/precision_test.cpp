@@ -50,8 +50,32 @@ TEST_P(PrecisionStored, ReadsTheStoredTextAndLeavesIt) {
 INSTANTIATE_TEST_SUITE_P(Texts, PrecisionStored,
                          ::testing::Values(StoredCase{"DecimalComma", "0,001", 0.001},
                                            StoredCase{"BlanksAndUnit", "  2.5e-3mm", 0.0025},
-                                           StoredCase{"NoNumber", "fine", 0.0}),
+                                           StoredCase{"Zero", "0", 0.0}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A precision below zero or not a finite number would make an entity differ from
+// itself; such a text is no more usable than a missing one.
+class PrecisionUnusable : public SettingsStore, public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(PrecisionUnusable, IsReplacedByTheDefault) {
+    putText("LastPrecision", GetParam().stored);
+    double value = -1;
+    ASSERT_EQ(ReadSettingDouble("LastPrecision", value), 1);
+    EXPECT_EQ(value, 1e-5);
+    DWORD type = REG_NONE;
+    Bytes data;
+    ASSERT_TRUE(getRaw("LastPrecision", type, data));
+    EXPECT_EQ(data, regSz("1.000000e-05"));
+    EXPECT_TRUE(reports_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PrecisionUnusable,
+    ::testing::Values(StoredCase{"Negative", "-1e-3", 0}, StoredCase{"NotANumber", "nan", 0},
+                      StoredCase{"Infinite", "inf", 0}, StoredCase{"NegativeInfinite", "-inf", 0},
+                      StoredCase{"TooLarge", "1e999", 0}, StoredCase{"Hexadecimal", "0x10", 0},
+                      StoredCase{"NoNumber", "fine", 0}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Precision, OtherNameIsAnErrorAndLeavesTheStoreAlone) {
     double value = -1;
@@ -100,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseDecimalCases,
                                            ParseCase{"\t\n 3.", 3.0},       //
                                            ParseCase{"1e", 1.0},            // cut exponent
                                            ParseCase{"--1", 7.0},           //
+                                           ParseCase{"0x10", 7.0},          // not decimal
+                                           ParseCase{"-0X1p3", 7.0},        //
                                            ParseCase{"1.000000e-05", 1e-5}  // as written
                                            ));
 

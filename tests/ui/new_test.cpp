@@ -2,10 +2,13 @@
 // browses, copies the old name, refuses drawings it cannot read, and stores the choice
 // only when the user compares.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
 #include "SH_registry.h"
+#include "arxhost/paths.h"
 #include "ui_a_support.h"
 
 namespace uitest {
@@ -106,6 +109,38 @@ TEST_F(NewJobTest, NewDrawingIsCheckedOnlyOnceTheOldOnePasses) {
     storeChoice(missingOld, missingNew, 0);
     EXPECT_EQ(compare("  ok\n  cancel"), "-1");
     EXPECT_THAT(recorded("message"), ElementsAre(ErrorBoxLine("Cannot find " + missingOld + ".")));
+}
+
+// Only a regular file is opened: opening a named pipe would wait for a writer forever.
+TEST_F(NewJobTest, AFolderAPipeOrADeviceIsRefusedWithoutBeingOpened) {
+    const std::string pipe = (dir / "pipe.dwg").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.dwg");
+    const struct {
+        std::string path, problem;
+    } cases[] = {{(dir / "folder.dwg").string(), "is a folder"},
+                 {pipe, "is not a regular file"},
+                 {"/dev/zero", "is not a regular file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        storeChoice(oldPath, c.path, 0);
+        alarm(60);  // a host that waits on the pipe ends the test instead of hanging it
+        EXPECT_EQ(compare("  ok\n  cancel"), "-1");
+        alarm(0);
+        EXPECT_THAT(recorded("message"),
+                    ElementsAre(ErrorBoxLine("Cannot open " + c.path + ": it " + c.problem + ".")));
+    }
+}
+
+// A relative name means the folder the host was started in and is kept full; an empty
+// one is asked for.
+TEST_F(NewJobTest, RelativeNamesAreKeptFullAndEmptyOnesRefused) {
+    const std::string relative = fs::relative(oldPath, arxhostStartFolder()).string();
+    storeChoice(relative, "", 0);
+    EXPECT_EQ(compare("  ok\n  click 1005\n  ok"), "0");
+    EXPECT_THAT(recorded("message"), ElementsAre(ErrorBoxLine("Name both drawings to compare.")));
+    EXPECT_EQ(text("LastOldFile"), oldPath);
+    EXPECT_EQ(text("LastNewFile"), oldPath);
 }
 
 TEST_F(NewJobTest, DrawingOpenInTheHostCannotBeOpened) {

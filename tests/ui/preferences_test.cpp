@@ -2,12 +2,14 @@
 // nothing on Cancel, the precision's limits, the tests of the output directory and the
 // variable file, the colour swatches and the browsers.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
 #include "SH_registry.h"
 #include "UI_commands.h"
 #include "UI_util.h"
+#include "arxhost/paths.h"
 #include "ui_a_support.h"
 
 namespace uitest {
@@ -125,6 +127,31 @@ TEST_F(PreferencesTest, PrecisionMustBeANumberFromZeroToTenBillion) {
     }
 }
 
+// The check belongs to OK: painting the colour swatches or picking a colour while the
+// precision is not a number says nothing, and the typed text stays to be corrected.
+TEST_F(PreferencesTest, AnInvalidPrecisionIsReportedOnceOnOk) {
+    run("  set 1002 \"fine\"\n  paint 1122\n  paint 1123\n  paint 1124\n  paint 1125\n"
+        "  paint 1126\n  paint 1127\n  click 1123\n  ok\n  set 1002 \"0.5\"\n  ok",
+        "color 9\n");
+    EXPECT_THAT(recorded("message"),
+                ElementsAre("message \"Kestrovale - Preferences\" warning owner dialog 105: " +
+                            Quoted("Enter a number.")));
+    EXPECT_EQ(readInt("ViewChoColor"), 9);
+    EXPECT_DOUBLE_EQ(precision(), 0.5);
+}
+
+// Stored full: a relative name would mean whatever folder is current when a job reads
+// it. Typed relative, a name means the folder the host was started in.
+TEST_F(PreferencesTest, RelativeFoldersAndFilesAreStoredFull) {
+    fs::create_directories(dir / "jobs");
+    const std::string start = arxhostStartFolder();
+    run("  radio 1049\n  set 1051 " + Quoted(fs::relative(dir / "jobs", start).string()) +
+        "\n  set 1054 " + Quoted(fs::relative(variables, start).string()) + "\n  ok");
+    EXPECT_THAT(recorded("message"), IsEmpty());
+    EXPECT_EQ(text("OutputLocationDir"), (dir / "jobs").string() + "/");
+    EXPECT_EQ(text("VarFile"), variables);
+}
+
 TEST_F(PreferencesTest, ElsewhereNeedsAFolderJobDirectoriesCanBeMadeIn) {
     const fs::path usable = dir / "jobs";
     fs::create_directories(usable);
@@ -188,6 +215,18 @@ TEST_F(PreferencesTest, VariableFileMustBeReadableOrEmpty) {
     run("  set 1054 \"\"\n  ok");
     EXPECT_THAT(recorded("message"), IsEmpty());
     EXPECT_EQ(text("VarFile"), "");
+}
+
+// A job would wait forever reading a named pipe; a folder is no file either.
+TEST_F(PreferencesTest, VariableFileMustBeARegularFile) {
+    const std::string pipe = (dir / "variables.pipe").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {pipe, dir.string(), std::string("/dev/null")}) {
+        run("  set 1054 " + Quoted(path) + "\n  ok\n  cancel");
+        EXPECT_THAT(recorded("message"), ElementsAre(ErrorBoxLine("Not a valid variable file")))
+            << path;
+        EXPECT_EQ(text("VarFile"), variables) << path;
+    }
 }
 
 TEST_F(PreferencesTest, VariableFileIsBrowsedForAndEdited) {

@@ -3,10 +3,13 @@
 // the report through the drawing's job directory.
 #include <gmock/gmock.h>
 
+#include <fstream>
+
 #include "UI_commands.h"
 #include "UI_open.h"
 #include "UI_reports.h"
 #include "UI_util.h"
+#include "arxhost/paths.h"
 #include "arxhost/ui_services.h"
 #include "ui_a_support.h"
 
@@ -33,6 +36,17 @@ TEST_F(ReportsTest, ViewerGetsThePathAsOneArgumentBlanksAndAll) {
     EXPECT_EQ(ShowTextFile(job + "KSTV_SUM.TXT"), 1);
     EXPECT_THAT(recorded("viewer"),
                 ElementsAre("viewer \"/bin/true\" " + Quoted(job + "KSTV_SUM.TXT")));
+    EXPECT_THAT(recorded("message"), IsEmpty());
+}
+
+// A relative name reaches the viewer full, so a name starting with "-" is never taken
+// for an option; it means the folder the host was started in.
+TEST_F(ReportsTest, ViewerGetsAFullPathNeverAnOption) {
+    const fs::path report = fs::path(arxhostStartFolder()) / "-kstv-report.txt";
+    std::ofstream(report) << "report\n";
+    EXPECT_EQ(ShowTextFile("-kstv-report.txt"), 1);
+    fs::remove(report);
+    EXPECT_THAT(recorded("viewer"), ElementsAre("viewer \"/bin/true\" " + Quoted(report.string())));
     EXPECT_THAT(recorded("message"), IsEmpty());
 }
 

@@ -120,7 +120,8 @@ std::vector<unsigned char> regSzFromUtf8(std::string_view text);
 std::string utf8FromRegSz(const unsigned char* data, DWORD size);
 
 // Chooses the store file (the host program's --registry FILE); null or "" returns
-// to the default. Keys opened before keep using the file they were opened in.
+// to the default. A relative path is made full against the current folder at this
+// call. Keys opened before keep using the file they were opened in.
 void arxhostSetRegistryPath(const char* path);
 // The store file in use: the path set above, else $ARXHOST_REGISTRY, else
 // $XDG_CONFIG_HOME/arxhost/registry.sqlite3, else $HOME/.config/arxhost/registry.sqlite3.
