@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "arxhost/color_index.h"
 #include "arxhost/dbentget.h"
 #include "arxhost/dbents.h"
 #include "arxhost/dbsymtb.h"
@@ -335,14 +336,90 @@ Acad::ErrorStatus AcDbFcf::getDimstyleData(AcDbDimStyleTableRecord*& rec) const 
 }
 Acad::ErrorStatus AcDbFcf::setDimstyleData(AcDbDimStyleTableRecord* rec) { return writeStyleData(this, rec); }
 
-Acad::ErrorStatus AcDbMLeader::setLeaderLineColor(const AcCmColor& c) {
-    // The leader line colour is group 91 of the multileader's own section: a colour
-    // value whose high byte is the method (0xC3 index, 0xC2 true colour).
+namespace {
+// A colour as a multileader holds it: the method in the high byte (0xC0 by layer, 0xC1
+// by block, 0xC2 true colour, 0xC3 index), the value below.
+std::string mleaderColor(const AcCmColor& c) {
     std::uint32_t v = c.isByColor() ? (0xC2000000u | c.rgb())
                       : c.isByLayer() ? 0xC0000000u
                       : c.isByBlock() ? 0xC1000000u
                                       : (0xC3000000u | static_cast<std::uint32_t>(c.colorIndex()));
-    return setInt(91, static_cast<int>(v), "AcDbMLeader");
+    return std::to_string(static_cast<std::int32_t>(v));
+}
+constexpr std::int32_t kMLeaderByBlock = static_cast<std::int32_t>(0xC1000000u);
+}  // namespace
+
+Acad::ErrorStatus AcDbMLeader::setLeaderLineColor(const AcCmColor& c) {
+    if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
+    TagBuffer& b = mutableTags();
+    const int end = b.sectionEnd("AcDbMLeader");
+    if (end < 0) return Acad::eInvalidInput;
+    int at = end;
+    while (at > 0 && !(b.tags[at - 1].code == 100 && b.tags[at - 1].value == "AcDbMLeader")) --at;
+    const std::string value = mleaderColor(c);
+    // The context data (300 "CONTEXT_DATA{" to 301 "}") holds the drawn state, where
+    // group 91 is a line's index and group 92 a line's own colour; the leader line
+    // colour is the 91 after it.
+    bool inContext = false, inLine = false, contextSeen = false;
+    int own = -1, lineType = -1;
+    for (int i = at; i < end; ++i) {
+        Tag& t = b.tags[static_cast<std::size_t>(i)];
+        if (t.code == 300) inContext = contextSeen = true;
+        if (t.code == 301) inContext = false;
+        if (t.code == 304 && t.value == "LEADER_LINE{") inLine = true;
+        if (t.code == 305) inLine = false;
+        if (inLine && t.code == 92 && parseInt(t.value) != kMLeaderByBlock) t.value = value;
+        if (inContext) continue;
+        if (t.code == 91 && own < 0 && (contextSeen || !hasGroup(300, "AcDbMLeader"))) own = i;
+        if (t.code == 170 && lineType < 0 && contextSeen) lineType = i;
+    }
+    if (own >= 0) {
+        b.tags[static_cast<std::size_t>(own)].value = value;
+        return Acad::eOk;
+    }
+    // Where a writer of the reference puts it: after the leader line type.
+    const int insert = lineType >= 0 ? lineType + 1 : end;
+    b.tags.insert(b.tags.begin() + insert, Tag{91, value});
+    return Acad::eOk;
+}
+
+bool AcDbHatch::isGradient() const { return getInt(450, 0, "AcDbHatch") != 0; }
+
+Acad::ErrorStatus AcDbHatch::setGradientOneColorMode(bool oneColorMode) {
+    if (!isGradient()) return Acad::eNotApplicable;
+    return setInt(452, oneColorMode ? 1 : 0, "AcDbHatch");
+}
+
+Acad::ErrorStatus AcDbHatch::setGradientColors(unsigned int count, const AcCmColor* colors,
+                                               const float* values) {
+    if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
+    if (!isGradient()) return Acad::eNotApplicable;
+    if (count == 0 || !colors || !values) return Acad::eInvalidInput;
+    // Each colour is a place (463), an index (63) and a true colour (421), after the
+    // number of colours (453).
+    TagBuffer& b = mutableTags();
+    if (!hasGroup(453, "AcDbHatch")) setInt(453, 0, "AcDbHatch");
+    const int count453 = b.find(453, "AcDbHatch");
+    const int end = b.sectionEnd("AcDbHatch");
+    std::vector<Tag> kept(b.tags.begin(), b.tags.begin() + count453 + 1);
+    for (int i = count453 + 1; i < end; ++i) {
+        const int code = b.tags[static_cast<std::size_t>(i)].code;
+        if (code != 463 && code != 63 && code != 421)
+            kept.push_back(b.tags[static_cast<std::size_t>(i)]);
+    }
+    kept[static_cast<std::size_t>(count453)].value = std::to_string(count);
+    std::vector<Tag> made;
+    for (unsigned int k = 0; k < count; ++k) {
+        made.push_back({463, formatReal(values[k])});
+        made.push_back({63, std::to_string(colors[k].colorIndex())});
+        std::uint32_t rgb = colors[k].isByColor() ? colors[k].rgb()
+                                                  : arxhostColorIndexToRgb(colors[k].colorIndex());
+        made.push_back({421, std::to_string(rgb & 0xFFFFFF)});
+    }
+    kept.insert(kept.begin() + count453 + 1, made.begin(), made.end());
+    kept.insert(kept.end(), b.tags.begin() + end, b.tags.end());
+    b.tags = std::move(kept);
+    return Acad::eOk;
 }
 
 AcDbObjectIterator::AcDbObjectIterator(std::vector<AcDbObjectId> ids, bool skipErased)

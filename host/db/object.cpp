@@ -4,6 +4,7 @@
 #include "arxhost/dbents.h"
 #include "arxhost/dbsymtb.h"
 #include "db/db_impl.h"
+#include "db/entity_properties.h"
 #include "db/object_access.h"
 
 using namespace arxhost::db;
@@ -312,16 +313,20 @@ AcDbObjectId AcDbEntity::layerId() const {
 Acad::ErrorStatus AcDbEntity::setLayer(const char* name) {
     DbImpl* db = ObjectAccess::dbOf(this);
     if (db && !db->findRecord(TableKind::Layer, name)) return Acad::eKeyNotFound;
-    return setText(8, name, "AcDbEntity");
+    return setProperty(8, name);
 }
 Acad::ErrorStatus AcDbEntity::setLayer(AcDbObjectId id) {
     DbImpl* db = ObjectAccess::dbOf(this);
     if (!db || !id.stub()) return Acad::eNullObjectId;
-    return setText(8, db->recordName(id.stub()), "AcDbEntity");
+    return setProperty(8, db->recordName(id.stub()));
 }
 std::string AcDbEntity::linetype() const { return getText(6, "BYLAYER"); }
-Acad::ErrorStatus AcDbEntity::setLinetype(const char* name) {
-    return setText(6, name, "AcDbEntity");
+Acad::ErrorStatus AcDbEntity::setLinetype(const char* name) { return setProperty(6, name); }
+
+Acad::ErrorStatus AcDbEntity::setProperty(int code, std::string_view value) {
+    if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
+    setEntityProperty(mutableTags(), code, value);
+    return Acad::eOk;
 }
 
 AcCmColor AcDbEntity::color() const {
@@ -343,26 +348,12 @@ AcCmColor AcDbEntity::color() const {
 }
 short AcDbEntity::colorIndex() const { return static_cast<short>(getInt(62, 256)); }
 
-namespace {
-void dropGroups(TagBuffer& b, std::initializer_list<int> codes) {
-    std::size_t end = static_cast<std::size_t>(b.xdataStart());
-    std::vector<Tag> kept;
-    kept.reserve(b.tags.size());
-    for (std::size_t i = 0; i < b.tags.size(); ++i) {
-        bool drop = false;
-        if (i < end)
-            for (int c : codes) drop |= b.tags[i].code == c;
-        if (!drop) kept.push_back(std::move(b.tags[i]));
-    }
-    b.tags = std::move(kept);
-}
-}  // namespace
-
 Acad::ErrorStatus AcDbEntity::setColorIndex(short index, bool doSubents) {
     if (index < 0 || index > 256) return Acad::eInvalidInput;
     if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
-    dropGroups(mutableTags(), {420, 430});
-    Acad::ErrorStatus es = setInt(62, index, "AcDbEntity");
+    dropEntityProperty(mutableTags(), 420);
+    dropEntityProperty(mutableTags(), 430);
+    Acad::ErrorStatus es = setProperty(62, std::to_string(index));
     if (es != Acad::eOk || !doSubents || !stub() || !stub()->children) return es;
     for (ObjStub* child : *stub()->children) {
         if (child->erased()) continue;
@@ -377,17 +368,16 @@ Acad::ErrorStatus AcDbEntity::setColorIndex(short index, bool doSubents) {
 Acad::ErrorStatus AcDbEntity::setColor(const AcCmColor& c, bool doSubents) {
     Acad::ErrorStatus es = setColorIndex(c.colorIndex(), doSubents);
     if (es != Acad::eOk || !c.isByColor()) return es;
-    setInt(420, static_cast<int>(c.rgb()), "AcDbEntity");
+    setProperty(420, std::to_string(static_cast<int>(c.rgb())));
     if (!c.colorName().empty())
-        setText(430, c.bookName().empty() ? c.colorName() : c.bookName() + "$" + c.colorName(),
-                "AcDbEntity");
+        setProperty(430, c.bookName().empty() ? c.colorName() : c.bookName() + "$" + c.colorName());
     return Acad::eOk;
 }
 
 int AcDbEntity::lineWeight() const { return getInt(370, -1); }
 bool AcDbEntity::visibility() const { return getInt(60, 0) == 0; }
 Acad::ErrorStatus AcDbEntity::setVisibility(bool visible) {
-    return setInt(60, visible ? 0 : 1, "AcDbEntity");
+    return setProperty(60, visible ? "0" : "1");
 }
 Acad::ErrorStatus AcDbEntity::recordGraphicsModified(bool) {
     return isWriteEnabled() ? Acad::eOk : Acad::eNotOpenForWrite;

@@ -201,10 +201,22 @@ public:
 class AcDbMLeader : public AcDbEntity {
 public:
     ACRX_DECLARE_MEMBERS(AcDbMLeader)
+    // The colour of every leader line: the multileader's own leader line colour, and
+    // the colour of each line that has one of its own.
     Acad::ErrorStatus setLeaderLineColor(const AcCmColor& c);
 };
 
-ARXHOST_ENTITY(AcDbHatch, AcDbEntity)
+class AcDbHatch : public AcDbEntity {
+  public:
+    ACRX_DECLARE_MEMBERS(AcDbHatch)
+    bool isGradient() const;
+    // A two-colour gradient (false) or one colour with a tint (true).
+    Acad::ErrorStatus setGradientOneColorMode(bool oneColorMode);
+    // The gradient's colours with their places (0 to 1) along it.
+    Acad::ErrorStatus setGradientColors(unsigned int count, const AcCmColor* colors,
+                                        const float* values);
+};
+
 ARXHOST_ENTITY(AcDbImage, AcDbEntity)
 ARXHOST_ENTITY(AcDbRasterImage, AcDbImage)
 ARXHOST_ENTITY(AcDbWipeout, AcDbRasterImage)

@@ -146,4 +146,8 @@ public:
     Acad::ErrorStatus setVisibility(bool visible);
     // Marks the entity's graphics as changed (nothing to redraw in this host).
     Acad::ErrorStatus recordGraphicsModified(bool modified = true);
+
+  private:
+    // Replaces a property group every entity has, wherever the file put it.
+    Acad::ErrorStatus setProperty(int code, std::string_view value);
 };
