@@ -1,4 +1,5 @@
 // Header variables: the table, the values a drawing holds and the accessors.
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -206,6 +207,18 @@ Acad::ErrorStatus allocatedText(const AcDbDatabase& db, const char* name, char*&
     return Acad::eOk;
 }
 }  // namespace
+
+Acad::ErrorStatus AcDbDatabase::setLtscale(double scale) {
+    if (!(scale > 0) || !std::isfinite(scale)) return Acad::eInvalidInput;
+    return setHeaderText("$LTSCALE", formatReal(scale));
+}
+Acad::ErrorStatus AcDbDatabase::setCeltscale(double scale) {
+    if (!(scale > 0) || !std::isfinite(scale)) return Acad::eInvalidInput;
+    return setHeaderText("$CELTSCALE", formatReal(scale));
+}
+Acad::ErrorStatus AcDbDatabase::setPsltscale(bool scale) {
+    return setHeaderText("$PSLTSCALE", scale ? "1" : "0");
+}
 
 Acad::ErrorStatus AcDbDatabase::getHyperlinkBase(char*& text) const {
     return allocatedText(*this, "$HYPERLINKBASE", text);

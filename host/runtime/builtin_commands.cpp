@@ -169,15 +169,11 @@ struct Box {
 };
 
 // The extents of model space as its picture shows it: blocks, external references and
-// texts whole, in world coordinates; the header's extents when that gives nothing.
+// texts whole, in world coordinates, recorded in the header as a CAD program's ZOOM
+// Extents does; the limits when nothing is drawn.
 Box drawingExtents(AcDbDatabase& db) {
     Box box;
-    render::DisplayList list;
-    if (render::walkModelSpace(&db, list, {}) == Acad::eOk) {
-        render::Extents e = list.extents();
-        if (!e.empty()) box.add(e.minX, e.minY), box.add(e.maxX, e.maxY);
-    }
-    if (box.empty()) {
+    if (db.updateExt(true) == Acad::eOk) {
         AcGePoint3d lo = db.headerPoint("$EXTMIN"), hi = db.headerPoint("$EXTMAX");
         if (lo.x <= hi.x && lo.y <= hi.y) box.add(lo.x, lo.y), box.add(hi.x, hi.y);
     }
@@ -240,6 +236,8 @@ bool saveDocument(SessionImpl& s, DocumentImpl& doc, const std::string& given) {
         s.fail("Cannot save to " + path + ": the drawing is open in another program");
         return false;
     }
+    // A CAD program keeps the drawing's extents current; the saved file records them.
+    doc.db().updateExt(true);
     if (doc.db().saveAs(path.c_str(), AcDb::kDHL_1027) != Acad::eOk) {
         s.fail("Cannot save " + doc.fileName() + ": " + doc.db().lastErrorMessage());
         return false;

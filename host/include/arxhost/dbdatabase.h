@@ -121,6 +121,15 @@ public:
     AcDbObjectId continuousLinetype() const;
     AcDbObjectId layerZero() const;
 
+    // Records in $EXTMIN and $EXTMAX the extents of what model space draws (the values of
+    // an empty drawing when it draws nothing).
+    Acad::ErrorStatus updateExt(bool doBestFit = false);
+    // The line-type scales: global, of new entities, and whether paper-space viewports
+    // scale line types.
+    Acad::ErrorStatus setLtscale(double scale);
+    Acad::ErrorStatus setCeltscale(double scale);
+    Acad::ErrorStatus setPsltscale(bool scale);
+
     void disableUndoRecording(bool disable) { undoDisabled_ = disable; }
     bool undoRecordingDisabled() const { return undoDisabled_; }
 

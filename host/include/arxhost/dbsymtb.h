@@ -255,7 +255,17 @@ public:
         ACRX_DECLARE_MEMBERS(Class)   \
     };
 ARXHOST_OBJECT(AcDbDictionaryWithDefault, AcDbDictionary)
-ARXHOST_OBJECT(AcDbXrecord, AcDbObject)
+// Data an application keeps in a drawing: a list of groups of its own.
+class AcDbXrecord : public AcDbObject {
+  public:
+    ACRX_DECLARE_MEMBERS(AcDbXrecord)
+    AcDbXrecord();
+    // The groups as a chain the caller releases with acutRelRb (null when there are
+    // none). Texts, reals and integers; a point comes as three reals of its codes.
+    Acad::ErrorStatus rbChain(resbuf** chain, AcDbDatabase* auxDb = nullptr) const;
+    // Replaces the groups with those of the chain.
+    Acad::ErrorStatus setFromRbChain(const resbuf& chain, AcDbDatabase* auxDb = nullptr);
+};
 ARXHOST_OBJECT(AcDbPlotSettings, AcDbObject)
 ARXHOST_OBJECT(AcDbLayout, AcDbPlotSettings)
 ARXHOST_OBJECT(AcDbGroup, AcDbObject)
