@@ -3,6 +3,7 @@
 #include "difference_drawings.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -74,6 +75,18 @@ double Larger(double oldValue, double newValue) {
     return oldValue > newValue ? oldValue : newValue;
 }
 
+// Many writers leave a drawing's extents at the values of an empty drawing (1e20 and
+// -1e20), or store nonsense: such a drawing's extents are found from what it draws. A
+// drawing that draws nothing keeps the empty values.
+void MeasureUnrecordedExtents(AcDbDatabase* database) {
+    const AcGePoint3d low = database->extmin(), high = database->extmax();
+    constexpr double kEmpty = 1e19;
+    bool recorded = low.x <= high.x && low.y <= high.y;
+    for (double v : {low.x, low.y, high.x, high.y})
+        recorded = recorded && std::isfinite(v) && std::fabs(v) < kEmpty;
+    if (!recorded) database->updateExt(true);
+}
+
 // Saves the database with only this category left unerased, its locked layers locked
 // for the length of the save.
 int SaveCategory(AcDbDatabase* database, const AcDbObjectIdArray& category,
@@ -103,6 +116,8 @@ int SetLayersLocked(const AcDbObjectIdArray& layers, bool locked) {
 int WriteExtentsFile(const std::string& path) {
     const JobResources& job = CalcState().job;
     if (!job.oldDb || !job.newDb) return ReportStep(kNoSideDatabase);
+    MeasureUnrecordedExtents(job.oldDb.get());
+    MeasureUnrecordedExtents(job.newDb.get());
     AcGePoint3d oldMin = job.oldDb->extmin(), oldMax = job.oldDb->extmax();
     AcGePoint3d newMin = job.newDb->extmin(), newMax = job.newDb->extmax();
     const double values[6] = {Smaller(oldMin.x, newMin.x), Smaller(oldMin.y, newMin.y),

@@ -4,6 +4,7 @@
 // marked-up drawings and prints what the job found.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "arxhost/registry.h"
 #include "arxhost/render.h"
 #include "arxhost/session.h"
+#include "error_boxes.h"
 #include "options.h"
 #include "settings_copy.h"
 #include "summary_report.h"
@@ -128,20 +130,35 @@ bool prependSupportPath(const std::vector<std::string>& dirs) {
     return ok;
 }
 
-// The marked-up documents are named by saving them empty into the job directory and
-// then built in memory; a user saves them when leaving the host. The front end saves
-// every open document of the job directory now, as it ends the session.
-std::string saveJobDocuments(const std::string& jobDirectory) {
+// Every open document of the job directory is saved as the session ends, with the
+// extents of what it draws, and each of the `expected` drawings must be among them: a
+// drawing that was not built is an error, never a result.
+std::string saveJobDocuments(const std::string& jobDirectory,
+                             const std::vector<std::string>& expected) {
     std::string errors;
+    std::vector<std::string> saved;
     std::unique_ptr<AcApDocumentIterator> it(acDocManagerPtr()->newAcApDocumentIterator());
     for (; it && !it->done(); it->step()) {
         AcApDocument* doc = it->document();
         std::string name = doc->fileName();
         if (!name.starts_with(jobDirectory)) continue;
-        if (doc->database()->saveAs(name.c_str()) != Acad::eOk)
-            errors += name + ": " + doc->database()->lastErrorMessage() + "\n";
+        AcDbDatabase* db = doc->database();
+        if (db->updateExt(true) != Acad::eOk || db->saveAs(name.c_str()) != Acad::eOk)
+            errors += name + ": " + db->lastErrorMessage() + "\n";
+        else
+            saved.push_back(fs::path(name).filename().string());
     }
+    for (const std::string& name : expected)
+        if (std::find(saved.begin(), saved.end(), name) == saved.end())
+            errors += jobDirectory + name + ": was not built\n";
     return errors;
+}
+
+// The error boxes of the run as one text, empty when there were none.
+std::string errorBoxText(const std::string& transcript) {
+    std::string text;
+    for (const std::string& box : errorBoxesIn(transcript)) text += box + "\n";
+    return text;
 }
 
 struct JobResult {
@@ -278,9 +295,11 @@ int compare(CompareOptions o) {
     SetSettingsErrorHook({});
 
     std::string script = scratch.path() + "/dialogs.txt";
+    const std::string transcript = scratch.path() + "/dialogs-record.txt";
     {
         std::ofstream s(script);
-        s << "viewer \"/bin/true\"\nbrowser \"/bin/true\"\n"
+        s << "transcript " << lispString(transcript) << "\n"
+          << "viewer \"/bin/true\"\nbrowser \"/bin/true\"\n"
           << "dialog 140\n  ok\nend\n"
           << "dialog 146\n  ok\nend\n";
         if (!s) return fail("cannot write " + script);
@@ -310,6 +329,8 @@ int compare(CompareOptions o) {
 
         if (o.basic) {
             session.runLine("KSTV_UI_FAST");
+            if (auto e = errorBoxText(transcript); !e.empty())
+                return fail("the basic comparison failed:\n" + e);
             std::string folder =
                 o.outDir.empty() ? fs::path(o.oldPath).parent_path().string() + "/" : o.outDir;
             // A drawing of an earlier run stays: the new one takes the next free name.
@@ -341,7 +362,12 @@ int compare(CompareOptions o) {
                     WriteSettingInt("ShowCombined", 1) != 1)
                     return fail("cannot prepare the settings for opening the results");
                 session.runLine("KSTV_UI_OPENNEW");
-                if (auto e = saveJobDocuments(job.directory); !e.empty())
+                if (auto e = errorBoxText(transcript); !e.empty())
+                    return fail("the marked-up drawings could not be built:\n" + e);
+                std::vector<std::string> expected = {"Kestrovale - Combined drawing.dwg"};
+                if (oldSide) expected.push_back("Kestrovale - Old drawing.dwg");
+                if (newSide) expected.push_back("Kestrovale - New drawing.dwg");
+                if (auto e = saveJobDocuments(job.directory, expected); !e.empty())
                     return fail("cannot save the marked-up drawings:\n" + e);
             }
         }

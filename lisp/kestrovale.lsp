@@ -78,13 +78,13 @@
 (setq kstv_legend_layer "KSTV_LEGEND")
 
 ;; The rectangle the drawing occupies, as (xmin ymin xmax ymax): the drawing's
-;; extents when it records them, else the current view, which the module has
-;; just zoomed to the extents.
+;; extents when it records them (a single line has no height, a point no size),
+;; else the current view, which the module has just zoomed to the extents.
 (defun kstv_legend_area (/ lo hi vport centre height width)
   (setq lo (getvar "EXTMIN")
         hi (getvar "EXTMAX"))
   (if (and lo hi
-           (< (car lo) (car hi)) (< (cadr lo) (cadr hi))
+           (<= (car lo) (car hi)) (<= (cadr lo) (cadr hi))
            (< (abs (car lo)) 1.0e19) (< (abs (car hi)) 1.0e19))
     (list (car lo) (cadr lo) (car hi) (cadr hi))
     (progn
@@ -126,10 +126,14 @@
 ;; Draws the legend of the categories `entries' ((block variable label) ...):
 ;; a row for each category whose block the drawing holds and whose colour
 ;; variable is set, to the right of the drawing and scaled to its height.
-(defun kstv_legend_draw (title entries / area height row x y colour shown)
+(defun kstv_legend_draw (title entries / area width height row x y colour shown)
   (setq area   (kstv_legend_area)
+        width  (- (nth 2 area) (nth 0 area))
         height (- (nth 3 area) (nth 1 area)))
-  (if (<= height 0.0) (setq height (- (nth 2 area) (nth 0 area))))
+  ;; The legend is about as wide as it is tall: beside a tall, narrow drawing it
+  ;; follows the width, beside a flat one (a single line) a quarter of the length.
+  (if (> height (* 1.2 width)) (setq height (* 1.2 width)))
+  (if (< height (* 0.25 width)) (setq height (* 0.25 width)))
   (if (<= height 0.0) (setq height 10.0))
   (setq row (/ height 12.0)
         x   (+ (nth 2 area) row)

@@ -9,6 +9,7 @@
 #include "SH_registry.h"
 #include "UI_commands.h"
 #include "UI_markup.h"
+#include "UI_markup_record.h"
 #include "UI_new.h"
 #include "UI_open.h"
 #include "UI_overlay.h"
@@ -36,6 +37,7 @@ enum FastLocation : int {
     kLocSendZoom = 11,
     kLocSendLegend = 12,
     kLocClose = 13,
+    kLocRecord = 14,
 };
 
 // One run of the command from the status window on.
@@ -78,8 +80,12 @@ bool BasicComparison::Overlay(const std::string& path, const char* block, const 
     int color = 0;
     if (!ReadSettingInt(colorSetting, color)) return Fail(colorLocation);
     // A drawing that cannot be overlaid or coloured ends the command as a cancel does.
-    if (!OverlayAndColor(path, block, color)) UiState().cancelRequested = true;
-    return true;
+    if (!OverlayAndColor(path, block, color)) {
+        UiState().cancelRequested = true;
+        return true;
+    }
+    // The document draws its line types at the old drawing's scale.
+    return block != std::string(kBasicOldBlock) || TakeLinetypeScales(block);
 }
 
 void BasicComparison::Bind() {
@@ -103,6 +109,15 @@ bool BasicComparison::Finish() {
     if (!SetColorVariable("ViewDelColor", "kstv_clr_odl") ||
         !SetColorVariable("ViewAddColor", "kstv_clr_nad"))
         return Fail(kLocColorVariables);
+    // The drawing keeps its colours for the visibility command, also when opened again.
+    if (acDocManager->lockDocument(document_, AcAp::kWrite, nullptr, nullptr, true) != Acad::eOk)
+        return Fail(kLocLock);
+    locked_ = true;
+    const bool recorded =
+        RecordMarkupVariables(document_->database(), {"kstv_clr_odl", "kstv_clr_nad"});
+    locked_ = false;
+    if (acDocManager->unlockDocument(document_) != Acad::eOk) return Fail(kLocUnlock);
+    if (!recorded) return Fail(kLocRecord);
     // Both run once the command has ended: the zoom first, then the legend it scales to.
     if (acDocManager->sendStringToExecute(document_, "_zoom _extents\n", false, true, false) !=
         Acad::eOk)

@@ -8,6 +8,7 @@
 #include "SH_product.h"
 #include "SH_registry.h"
 #include "UI_commands.h"
+#include "UI_markup_record.h"
 #include "UI_util.h"
 #include "arxhost/aced.h"
 #include "arxhost/commands.h"
@@ -187,6 +188,8 @@ AcRx::AppRetCode UiEntryPoint(AcRx::AppMsgCode message, void* packet) {
             break;
         case AcRx::kLoadDwgMsg:
             RegisterLispFunctions();
+            // A marked-up drawing opened again knows its colours and its job.
+            RestoreMarkupVariables(static_cast<AcApDocument*>(packet));
             break;
         case AcRx::kInvkSubrMsg:
             DispatchLispFunction();

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <memory>
 
 #include "SH_registry.h"
+#include "UI_markup_record.h"
 #include "UI_open.h"
 #include "UI_util.h"
 #include "arxhost/aced.h"
@@ -46,6 +48,11 @@ enum MarkupLocation : int {
     kLocColorPut = 222,
     kLocColorRelease = 223,
     kLocNoDocument = 224,
+    kLocExtents = 225,
+    kLocRecord = 226,
+    kLocLockForRecord = 227,
+    kLocUnlockAfterRecord = 228,
+    kLocSave = 229,
 };
 
 bool Fail(int location) {
@@ -67,6 +74,15 @@ bool PutString(const std::string& variable, const std::string& value, int listLo
     return true;
 }
 
+// Corners that enclose something: finite, and not the values an empty drawing
+// records (1e20 and -1e20).
+bool DrawableExtents(const AcGePoint3d& first, const AcGePoint3d& second) {
+    constexpr double kEmpty = 1e19;
+    for (double v : {first.x, first.y, second.x, second.y})
+        if (!std::isfinite(v) || std::fabs(v) >= kEmpty) return false;
+    return true;
+}
+
 double LittleEndianDouble(const unsigned char* bytes) {
     std::uint64_t bits = 0;
     for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes[i];
@@ -85,7 +101,9 @@ bool FinishMarkupDocument(AcApDocManager* documents, AcApDocument* document,
     // The save names the document; it holds nothing yet, and must not count as changed.
     document->pushDbmod();
     const std::string path = jobDir + CurrentDocName();
-    if (database->saveAs(path.c_str(), true, AcDb::kDHL_CURRENT, nullptr) != Acad::eOk) {
+    const bool named =
+        database->saveAs(path.c_str(), true, AcDb::kDHL_CURRENT, nullptr) == Acad::eOk;
+    if (!named) {
         ShowErrorBox("The new document could not be named and saved as\n" + path +
                      "\nIf you want to keep it, save it to another directory.");
     }
@@ -96,11 +114,18 @@ bool FinishMarkupDocument(AcApDocManager* documents, AcApDocument* document,
     // Brackets all the markup work: the finished document does not ask to be saved.
     document->pushDbmod();
     AcGePoint3d first, second;
+    // Drawings that store no extents leave the values of an empty drawing in the file:
+    // the view then follows what the markup draws, once it is there.
+    bool viewChosen = false;
     if (ReadExtentsFile(jobDir + "KSTV_EXT.DAT", first, second)) {
-        if (!ZoomToWindow(first, second)) return Fail(kLocZoom);
+        if (DrawableExtents(first, second)) {
+            if (!ZoomToWindow(first, second)) return Fail(kLocZoom);
+            viewChosen = true;
+        }
     } else {
         ShowErrorBox(
             "Cannot open or read file with EXTENTS information.\nIf needed use ZOOM EXTENTS.");
+        viewChosen = true;  // the host's default view stays, as the message says
     }
     database->disableUndoRecording(true);
 
@@ -108,9 +133,16 @@ bool FinishMarkupDocument(AcApDocManager* documents, AcApDocument* document,
         return Fail(kLocLockForMarkup);
     // A failure inside has set CancelRequested or shown its own message.
     OverlayCategories(presentList);
+    // The extents of the markup, for the view, the legend and the saved drawing.
+    const bool measured = database->updateExt(true) == Acad::eOk;
     if (documents->unlockDocument(document) != Acad::eOk) return Fail(kLocUnlockAfterMarkup);
+    if (!measured) return Fail(kLocExtents);
 
     const bool& cancelled = UiState().cancelRequested;
+    if (!cancelled && !viewChosen) {
+        const AcGePoint3d low = database->extmin(), high = database->extmax();
+        if (DrawableExtents(low, high) && !ZoomToWindow(low, high)) return Fail(kLocZoom);
+    }
     if (!cancelled) {
         // All six, whatever the document shows: the legend reads them.
         static constexpr const char* kColorOrder[] = {"ODL", "OCH", "OUN", "NAD", "NCH", "NUN"};
@@ -131,7 +163,22 @@ bool FinishMarkupDocument(AcApDocManager* documents, AcApDocument* document,
     if (cancelled) {
         ShowInfoBox("Command canceled.");
         if (documents->closeDocument(document) != Acad::eOk) return Fail(kLocClose);
+        return true;
     }
+    // The drawing keeps what the visibility command and a later open need, and is saved
+    // once its legend is drawn, so that the file in the job directory holds the markup.
+    if (documents->lockDocument(document, AcAp::kWrite, nullptr, nullptr, true) != Acad::eOk)
+        return Fail(kLocLockForRecord);
+    document->pushDbmod();
+    const bool recorded = RecordMarkupVariables(
+        database, {"kstv_clr_odl", "kstv_clr_och", "kstv_clr_oun", "kstv_clr_nad", "kstv_clr_nch",
+                   "kstv_clr_nun", "kstv_dir"});
+    document->popDbmod();
+    if (documents->unlockDocument(document) != Acad::eOk) return Fail(kLocUnlockAfterRecord);
+    if (!recorded) return Fail(kLocRecord);
+    if (named &&
+        documents->sendStringToExecute(document, "_qsave\n", false, true, false) != Acad::eOk)
+        return Fail(kLocSave);
     return true;
 }
 

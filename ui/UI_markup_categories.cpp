@@ -37,6 +37,7 @@ bool ListHas(const std::string& list, std::string_view wanted) {
 bool OverlayCategories(const std::string& presentList) {
     UiModuleState& state = UiState();
     std::string list = presentList, code;
+    bool scaled = false;
     while (TakeNextCategory(list, code)) {
         if (state.cancelRequested) return true;
         const MarkupCategory* category = FindMarkupCategory(code);
@@ -45,8 +46,14 @@ bool OverlayCategories(const std::string& presentList) {
         int color = 0;
         if (!ReadSettingInt(category->colorSetting, color)) return Fail(kLocReadColor);
         // The host names the overlay after the file: KSTV_OUN.DWG becomes KSTV_OUN.
-        if (::access(path.c_str(), F_OK) == 0 && !OverlayAndColor(path, path, color))
+        if (::access(path.c_str(), F_OK) != 0) continue;
+        if (!OverlayAndColor(path, path, color)) {
             state.cancelRequested = true;
+            continue;
+        }
+        // The document draws its line types at the scale of the drawing it shows first.
+        if (!scaled && !TakeLinetypeScales(category->block)) return false;
+        scaled = true;
     }
     if (state.cancelRequested) return true;
     AcDbDatabase* database = acdbHostApplicationServicesWorkingDatabase();

@@ -96,8 +96,15 @@ bool ZoomToWindow(const AcGePoint3d& first, const AcGePoint3d& second) {
     auto view = std::make_unique<AcDbViewTableRecord>();
     view->setCenterPoint(
         {(lowerDisplay[0] + upperDisplay[0]) / 2, (lowerDisplay[1] + upperDisplay[1]) / 2});
-    view->setHeight(std::fabs(upperDisplay[1] - lowerDisplay[1]));
-    view->setWidth(std::fabs(upperDisplay[0] - lowerDisplay[0]));
+    // A drawing of one horizontal line or of one point has a window without height or
+    // width, which no view can show: it is widened to a square around what is there.
+    double height = std::fabs(upperDisplay[1] - lowerDisplay[1]);
+    double width = std::fabs(upperDisplay[0] - lowerDisplay[0]);
+    if (!(height > 0)) height = width;
+    if (!(width > 0)) width = height;
+    if (!(height > 0)) height = width = 1;
+    view->setHeight(height);
+    view->setWidth(width);
     view->setViewDirection({direction[0], direction[1], direction[2]});
     view->setLensLength(v.lensLength);
     view->setViewTwist(v.viewTwist);

@@ -55,6 +55,7 @@ enum OverlayLocation : int {
     kLocLockSet = 339,
     kLocLockClose = 340,
     kLocLock = 341,
+    kLocGradient = 342,
 };
 
 bool Fail(int location) {
@@ -137,6 +138,14 @@ bool ColorEntity(OpenedObject<AcDbEntity>& entity, const AcCmColor& color) {
         dimension->recordGraphicsModified(false);
     if (auto* multileader = AcDbMLeader::cast(entity.get())) {
         if (multileader->setLeaderLineColor(color) != Acad::eOk) return Fail(kLocLeaderLineColor);
+    }
+    if (auto* hatch = AcDbHatch::cast(entity.get()); hatch && hatch->isGradient()) {
+        // A gradient shows its own colours, not the entity's: both become the colour.
+        const AcCmColor colors[2] = {color, color};
+        const float places[2] = {0.0f, 1.0f};
+        if (hatch->setGradientOneColorMode(false) != Acad::eOk ||
+            hatch->setGradientColors(2, colors, places) != Acad::eOk)
+            return Fail(kLocGradient);
     }
     if (auto* text = AcDbMText::cast(entity.get())) {
         if (text->setContents(RemoveInlineColorCodes(text->contents()).c_str()) != Acad::eOk)

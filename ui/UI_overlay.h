@@ -22,6 +22,10 @@ inline constexpr const char* kBindUnknownMessage = "Bind command failed due to u
 // before the colouring leaves the overlay in its own colours and answers true.
 bool OverlayAndColor(const std::string& filePath, const std::string& blockName, int colorIndex);
 
+// Gives the current document the line-type scales (LTSCALE, CELTSCALE, PSLTSCALE) of the
+// drawing overlaid as `blockName`, so that its dashed lines look as they do there.
+bool TakeLinetypeScales(const std::string& blockName);
+
 // Colours every block definition and multiline style of an overlaid database, with its
 // locked layers unlocked for the time of it (steps after the overlay itself).
 bool ColorOverlaidDatabase(AcDbDatabase* database, int colorIndex);

@@ -1,5 +1,7 @@
 // One difference drawing brought into the current document as an overlaid external
-// reference and coloured in its category's colour.
+// reference and coloured in its category's colour; the line-type scales it brings.
+#include <cmath>
+
 #include "UI_open.h"
 #include "UI_overlay.h"
 #include "UI_overlay_open.h"
@@ -16,6 +18,7 @@ enum XrefLocation : int {
     kLocNoXrefDatabase = 602,
     kLocXrefRecordClose = 603,
     kLocNoDatabase = 604,
+    kLocScales = 605,
 };
 
 bool Fail(int location) {
@@ -42,4 +45,28 @@ bool OverlayAndColor(const std::string& filePath, const std::string& blockName, 
     if (block.close() != Acad::eOk) return Fail(kLocXrefRecordClose);
     if (!overlaid) return Fail(kLocNoXrefDatabase);
     return ColorOverlaidDatabase(overlaid, colorIndex);
+}
+
+bool TakeLinetypeScales(const std::string& blockName) {
+    AcDbDatabase* host = acdbHostApplicationServicesWorkingDatabase();
+    if (!host) return Fail(kLocNoDatabase);
+    OpenedObject<AcDbBlockTable> table;
+    AcDbObjectId blockId;
+    if (host->getBlockTable(table.slot(), AcDb::kForRead) != Acad::eOk ||
+        table->getAt(blockName.c_str(), blockId) != Acad::eOk)
+        return Fail(kLocXrefRecordOpen);
+    table.close();
+    OpenedObject<AcDbBlockTableRecord> block;
+    if (acdbOpenObject(block.slot(), blockId, AcDb::kForRead) != Acad::eOk)
+        return Fail(kLocXrefRecordOpen);
+    AcDbDatabase* overlaid = block->xrefDatabase();
+    if (block.close() != Acad::eOk) return Fail(kLocXrefRecordClose);
+    if (!overlaid) return Fail(kLocNoXrefDatabase);
+    // A scale that is no positive number (a damaged file) leaves the document's own.
+    auto usable = [](double scale) { return scale > 0 && std::isfinite(scale); };
+    if ((usable(overlaid->ltscale()) && host->setLtscale(overlaid->ltscale()) != Acad::eOk) ||
+        (usable(overlaid->celtscale()) && host->setCeltscale(overlaid->celtscale()) != Acad::eOk) ||
+        host->setPsltscale(overlaid->psltscale() != 0) != Acad::eOk)
+        return Fail(kLocScales);
+    return true;
 }

@@ -309,6 +309,31 @@ end
     EXPECT_TRUE(fs::is_empty(jobs));
 }
 
+// The marked-up drawing is saved once it is built, legend and all, and keeps its colours
+// and its job: closed and opened again it shows its markup and the visibility command
+// works on it as on the freshly built one.
+TEST_F(ProgramTest, ASavedMarkedUpDrawingOpenedAgainHasItsMarkupAndColours) {
+    const std::string oldPath = drawing("floorplan-rev-A.dxf");
+    const std::string newPath = drawing("floorplan-rev-B.dxf");
+    const std::string combined =
+        (dir / "tmp" / "floorplan-rev-A.CMP" / "Kestrovale - Combined drawing.dwg").string();
+    const int status =
+        program("dialog 101\n  set 1000 " + Quoted(oldPath) + "\n  set 1001 " + Quoted(newPath) +
+                    "\n  radio 1161\n  ok\nend\n"
+                    "dialog 140\n  uncheck 1112\n  uncheck 1113\n  check 1114\n"
+                    "  uncheck 1118\n  uncheck 1119\n  ok\nend\n"
+                    "dialog 143\n  cancel\nend\n",
+                {"--command Kestrovale-Compare", "--command CLOSE", "--open " + Quoted(combined),
+                 "--eval '(list kstv_clr_nad kstv_clr_nch (car (getvar \"EXTMAX\")) "
+                 "(cdr (assoc 2 (tblsearch \"BLOCK\" \"KSTV_NAD\"))) "
+                 "(cdr (assoc 2 (tblsearch \"LAYER\" \"KSTV_LEGEND\"))))'",
+                 "--command Kestrovale-Visibility"});
+    EXPECT_EQ(status, 0) << printed;
+    EXPECT_THAT(recorded("message"), ::testing::IsEmpty());
+    EXPECT_THAT(printed, HasSubstr("(\"3\" \"2\" 31716.3 \"KSTV_NAD\" \"KSTV_LEGEND\")"));
+    EXPECT_THAT(record(), ::testing::Contains("dialog 143 ended Cancel"));
+}
+
 TEST_F(ProgramTest, BasicComparisonOfARealPair) {
     const std::string oldPath = drawing("floorplan-rev-A.dxf");
     const std::string newPath = drawing("floorplan-rev-B.dxf");

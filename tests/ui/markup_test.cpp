@@ -201,6 +201,14 @@ TEST_F(MarkupTest, ExtentsInEitherOrderGiveOneViewAndMissingOnesAMessage) {
     const std::string missing = copyJob("missing", {"KSTV_NAD.DWG"});
     const std::string shortFile = copyJob("short", {"KSTV_NAD.DWG"});
     writeExtents(shortFile, {-5, -2, 0, 30, 20});
+    // One horizontal line: a window without height is widened to a square.
+    const std::string flat = copyJob("flat", {"KSTV_NAD.DWG"});
+    writeExtents(flat, {0, 5, 0, 30, 5, 0});
+    // Drawings that store no extents: the view follows what the markup draws.
+    const std::string unstored = copyJob("unstored", {"KSTV_NAD.DWG"});
+    writeExtents(unstored, {1e20, 1e20, 1e20, -1e20, -1e20, -1e20});
+    // Six documents open in turn: no warning about many drawings.
+    ASSERT_EQ(WriteSettingInt("WarnManyDwgs", 0), 1);
 
     const std::string view = "(list (getvar \"VIEWCTR\") (getvar \"VIEWSIZE\"))";
     const std::string defaultView = eval(view);
@@ -211,14 +219,21 @@ TEST_F(MarkupTest, ExtentsInEitherOrderGiveOneViewAndMissingOnesAMessage) {
         std::string view;
         std::vector<std::string> messages;
     } cases[] = {
-        {ordered, "((12.5 9.0 0.0) 22.0)", {}},
-        {reversed, "((12.5 9.0 0.0) 22.0)", {}},
-        {missing, defaultView, {extentsMessage}},
-        {shortFile, defaultView, {extentsMessage}},
+        {ordered, "((12.5 9.0 0.0) 22.0)", {}},   {reversed, "((12.5 9.0 0.0) 22.0)", {}},
+        {missing, defaultView, {extentsMessage}}, {shortFile, defaultView, {extentsMessage}},
+        {flat, "((15.0 5.0 0.0) 30.0)", {}},      {unstored, "", {}},
     };
     for (const auto& c : cases) {
         openJob(c.job, "1113");
-        EXPECT_EQ(eval(view), c.view) << c.job;
+        if (!c.view.empty()) {
+            EXPECT_EQ(eval(view), c.view) << c.job;
+        }
+        // The recorded extents, which the view shows when the file has none.
+        const std::string extents = eval("(list (getvar \"EXTMIN\") (getvar \"EXTMAX\"))");
+        EXPECT_EQ(extents.find("e+20"), std::string::npos) << c.job << " " << extents;
+        if (c.view.empty()) {
+            EXPECT_NE(eval(view), defaultView) << c.job;
+        }
         EXPECT_EQ(recorded("message"), c.messages) << c.job;
         EXPECT_EQ(markupBlocks(acDocManager->mdiActiveDocument()->docTitle()).size(), 1u);
     }
