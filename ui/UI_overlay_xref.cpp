@@ -19,11 +19,28 @@ enum XrefLocation : int {
     kLocXrefRecordClose = 603,
     kLocNoDatabase = 604,
     kLocScales = 605,
+    kLocBlockLookUp = 606,
 };
 
 bool Fail(int location) {
     ReportInternalError(kUnitUiOpen, location);
     return false;
+}
+
+// The loaded database of the xref block record `blockId`; null after an internal error.
+AcDbDatabase* XrefDatabaseOf(AcDbObjectId blockId) {
+    OpenedObject<AcDbBlockTableRecord> block;
+    if (acdbOpenObject(block.slot(), blockId, AcDb::kForRead) != Acad::eOk) {
+        Fail(kLocXrefRecordOpen);
+        return nullptr;
+    }
+    AcDbDatabase* overlaid = block->xrefDatabase();
+    if (block.close() != Acad::eOk) {
+        Fail(kLocXrefRecordClose);
+        return nullptr;
+    }
+    if (!overlaid) Fail(kLocNoXrefDatabase);
+    return overlaid;
 }
 
 }  // namespace
@@ -38,13 +55,8 @@ bool OverlayAndColor(const std::string& filePath, const std::string& blockName, 
         ReportOnce("Could not open xref " + filePath);
         return false;
     }
-    OpenedObject<AcDbBlockTableRecord> block;
-    if (acdbOpenObject(block.slot(), blockId, AcDb::kForRead) != Acad::eOk)
-        return Fail(kLocXrefRecordOpen);
-    AcDbDatabase* overlaid = block->xrefDatabase();
-    if (block.close() != Acad::eOk) return Fail(kLocXrefRecordClose);
-    if (!overlaid) return Fail(kLocNoXrefDatabase);
-    return ColorOverlaidDatabase(overlaid, colorIndex);
+    AcDbDatabase* overlaid = XrefDatabaseOf(blockId);
+    return overlaid && ColorOverlaidDatabase(overlaid, colorIndex);
 }
 
 bool TakeLinetypeScales(const std::string& blockName) {
@@ -54,14 +66,10 @@ bool TakeLinetypeScales(const std::string& blockName) {
     AcDbObjectId blockId;
     if (host->getBlockTable(table.slot(), AcDb::kForRead) != Acad::eOk ||
         table->getAt(blockName.c_str(), blockId) != Acad::eOk)
-        return Fail(kLocXrefRecordOpen);
+        return Fail(kLocBlockLookUp);
     table.close();
-    OpenedObject<AcDbBlockTableRecord> block;
-    if (acdbOpenObject(block.slot(), blockId, AcDb::kForRead) != Acad::eOk)
-        return Fail(kLocXrefRecordOpen);
-    AcDbDatabase* overlaid = block->xrefDatabase();
-    if (block.close() != Acad::eOk) return Fail(kLocXrefRecordClose);
-    if (!overlaid) return Fail(kLocNoXrefDatabase);
+    AcDbDatabase* overlaid = XrefDatabaseOf(blockId);
+    if (!overlaid) return false;
     // A scale that is no positive number (a damaged file) leaves the document's own.
     auto usable = [](double scale) { return scale > 0 && std::isfinite(scale); };
     if ((usable(overlaid->ltscale()) && host->setLtscale(overlaid->ltscale()) != Acad::eOk) ||

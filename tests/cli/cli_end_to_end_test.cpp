@@ -15,20 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "run_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;  // standard output and standard error together
-};
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using kstv::test::quoted;
+using kstv::test::RunResult;
 
 // Runs the front end with a settings store of the test's own.
 RunResult kestrovale(const std::vector<std::string>& args, const std::string& store) {
@@ -36,16 +30,7 @@ RunResult kestrovale(const std::vector<std::string>& args, const std::string& st
     std::string cmd =
         "ARXHOST_REGISTRY=" + quoted(store) + " timeout 120 " + quoted(KESTROVALE_PROGRAM);
     for (const std::string& a : args) cmd += " " + quoted(a);
-    cmd += " 2>&1";
-    RunResult run;
-    std::FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        run.out.append(buffer.data(), n);
-    int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
+    return kstv::test::runShell(cmd);
 }
 
 std::string fileBytes(const std::string& path) {

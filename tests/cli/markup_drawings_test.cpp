@@ -17,32 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "run_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;  // standard output and standard error together
-};
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-RunResult run(const std::string& command) {
-    RunResult r;
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer;
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        r.out.append(buffer.data(), n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
+using kstv::test::quoted;
+using kstv::test::RunResult;
+using kstv::test::runShell;
 
 RunResult compare(const std::string& oldPath, const std::string& newPath, const fs::path& out,
                   const std::vector<std::string>& extra = {}) {
@@ -51,7 +34,7 @@ RunResult compare(const std::string& oldPath, const std::string& newPath, const 
                       " " + quoted(newPath) + " --out " + quoted((out / "jobs").string()) +
                       " --size 400x300";
     for (const std::string& e : extra) cmd += " " + quoted(e);
-    return run(cmd);
+    return runShell(cmd);
 }
 
 const char* const kDrawings[] = {"Old drawing", "New drawing", "Combined drawing"};
@@ -166,8 +149,8 @@ TEST_P(MarkedUpDrawings, AreBuiltInOneColourPerEntityAndFillTheirPictures) {
         drawings += " " + quoted(drawing.string());
         expectFilledFrame(job / (std::string("Kestrovale - ") + name + ".png"));
     }
-    RunResult check = run("/usr/bin/python3 " + quoted(KSTV_CHECK_MARKUP) + " " +
-                          std::to_string(f.ltscale) + drawings);
+    RunResult check = runShell("/usr/bin/python3 " + quoted(KSTV_CHECK_MARKUP) + " " +
+                               std::to_string(f.ltscale) + drawings);
     if (check.status == 77) GTEST_SKIP() << check.out;
     EXPECT_EQ(check.status, 0) << check.out;
 }
