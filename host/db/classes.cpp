@@ -1,14 +1,14 @@
 // The run-time class of every database object type, with the DXF record type it reads
 // from and writes to.
+#include "db/classes.h"
+
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "arxhost/dbsymtb.h"
-#include "db/classes.h"
 
-AcRxClass::AcRxClass(const char* name, const AcRxClass* parent, const char* dxfName,
-                     Factory create)
+AcRxClass::AcRxClass(const char* name, const AcRxClass* parent, const char* dxfName, Factory create)
     : name_(name), parent_(parent), dxfName_(dxfName), create_(create) {
     arxhost::db::classRegistry()[name] = this;
 }
@@ -37,16 +37,16 @@ const AcRxClass* AcRxObject::desc() {
     return &c;
 }
 
-#define ARXHOST_DEFINE(Class, Parent, Dxf)                                                   \
-    const AcRxClass* Class::desc() {                                                         \
-        static const AcRxClass c(#Class, Parent::desc(), Dxf,                                \
-                                 []() -> AcRxObject* { return new Class(); });               \
-        return &c;                                                                           \
+#define ARXHOST_DEFINE(Class, Parent, Dxf)                                     \
+    const AcRxClass* Class::desc() {                                           \
+        static const AcRxClass c(#Class, Parent::desc(), Dxf,                  \
+                                 []() -> AcRxObject* { return new Class(); }); \
+        return &c;                                                             \
     }
-#define ARXHOST_DEFINE_ABSTRACT(Class, Parent, Dxf)                             \
-    const AcRxClass* Class::desc() {                                            \
-        static const AcRxClass c(#Class, Parent::desc(), Dxf, nullptr);         \
-        return &c;                                                              \
+#define ARXHOST_DEFINE_ABSTRACT(Class, Parent, Dxf)                     \
+    const AcRxClass* Class::desc() {                                    \
+        static const AcRxClass c(#Class, Parent::desc(), Dxf, nullptr); \
+        return &c;                                                      \
     }
 
 ARXHOST_DEFINE(AcDbObject, AcRxObject, "")
@@ -102,6 +102,12 @@ ARXHOST_DEFINE(AcDb3dSolid, AcDbEntity, "3DSOLID")
 ARXHOST_DEFINE(AcDbBody, AcDbEntity, "BODY")
 ARXHOST_DEFINE(AcDbRegion, AcDbEntity, "REGION")
 ARXHOST_DEFINE(AcDbSurface, AcDbEntity, "SURFACE")
+ARXHOST_DEFINE(AcDbPlaneSurface, AcDbSurface, "PLANESURFACE")
+ARXHOST_DEFINE(AcDbExtrudedSurface, AcDbSurface, "EXTRUDEDSURFACE")
+ARXHOST_DEFINE(AcDbLoftedSurface, AcDbSurface, "LOFTEDSURFACE")
+ARXHOST_DEFINE(AcDbRevolvedSurface, AcDbSurface, "REVOLVEDSURFACE")
+ARXHOST_DEFINE(AcDbSweptSurface, AcDbSurface, "SWEPTSURFACE")
+ARXHOST_DEFINE(AcDbNurbSurface, AcDbSurface, "NURBSURFACE")
 ARXHOST_DEFINE(AcDbSubDMesh, AcDbEntity, "MESH")
 ARXHOST_DEFINE(AcDbViewport, AcDbEntity, "VIEWPORT")
 ARXHOST_DEFINE(AcDbPoint, AcDbEntity, "POINT")
@@ -113,7 +119,10 @@ ARXHOST_DEFINE(AcDbShape, AcDbEntity, "SHAPE")
 ARXHOST_DEFINE(AcDbOleFrame, AcDbEntity, "OLEFRAME")
 ARXHOST_DEFINE(AcDbOle2Frame, AcDbOleFrame, "OLE2FRAME")
 ARXHOST_DEFINE(AcDbLight, AcDbEntity, "LIGHT")
-ARXHOST_DEFINE(AcDbUnderlayReference, AcDbEntity, "PDFUNDERLAY")
+ARXHOST_DEFINE(AcDbUnderlayReference, AcDbEntity, "")
+ARXHOST_DEFINE(AcDbPdfReference, AcDbUnderlayReference, "PDFUNDERLAY")
+ARXHOST_DEFINE(AcDbDwfReference, AcDbUnderlayReference, "DWFUNDERLAY")
+ARXHOST_DEFINE(AcDbDgnReference, AcDbUnderlayReference, "DGNUNDERLAY")
 ARXHOST_DEFINE(AcDbSection, AcDbEntity, "SECTION")
 ARXHOST_DEFINE(AcDbProxyEntity, AcDbEntity, "ACAD_PROXY_ENTITY")
 ARXHOST_DEFINE(AcDbZombieEntity, AcDbProxyEntity, "")
@@ -167,38 +176,89 @@ const std::map<std::string, const AcRxClass*, std::less<>>& directTypes() {
     static const std::map<std::string, const AcRxClass*, std::less<>> m = [] {
         std::map<std::string, const AcRxClass*, std::less<>> t;
         const AcRxClass* list[] = {
-            AcDbLine::desc(), AcDbCircle::desc(), AcDbArc::desc(), AcDbEllipse::desc(),
-            AcDbSpline::desc(), AcDbHelix::desc(), AcDbRay::desc(), AcDbXline::desc(),
-            AcDbPolyline::desc(), AcDbSequenceEnd::desc(), AcDbBlockBegin::desc(),
-            AcDbBlockEnd::desc(), AcDbText::desc(), AcDbAttribute::desc(),
-            AcDbAttributeDefinition::desc(), AcDbMText::desc(), AcDbTable::desc(),
-            AcDbRadialDimensionLarge::desc(), AcDbArcDimension::desc(), AcDbLeader::desc(),
-            AcDbFcf::desc(), AcDbMLeader::desc(), AcDbHatch::desc(), AcDbRasterImage::desc(),
-            AcDbWipeout::desc(), AcDb3dSolid::desc(), AcDbBody::desc(), AcDbRegion::desc(),
-            AcDbSurface::desc(), AcDbSubDMesh::desc(), AcDbViewport::desc(), AcDbPoint::desc(),
-            AcDbSolid::desc(), AcDbTrace::desc(), AcDbFace::desc(), AcDbMline::desc(),
-            AcDbShape::desc(), AcDbOleFrame::desc(), AcDbOle2Frame::desc(), AcDbLight::desc(),
-            AcDbSection::desc(), AcDbProxyEntity::desc(),
-            AcDbBlockTableRecord::desc(), AcDbLayerTableRecord::desc(),
-            AcDbTextStyleTableRecord::desc(), AcDbLinetypeTableRecord::desc(),
-            AcDbViewTableRecord::desc(), AcDbUCSTableRecord::desc(),
-            AcDbViewportTableRecord::desc(), AcDbRegAppTableRecord::desc(),
-            AcDbDimStyleTableRecord::desc(), AcDbDictionary::desc(),
-            AcDbDictionaryWithDefault::desc(), AcDbXrecord::desc(), AcDbMlineStyle::desc(),
-            AcDbPlotSettings::desc(), AcDbLayout::desc(), AcDbGroup::desc(),
-            AcDbSortentsTable::desc(), AcDbPlaceHolder::desc(), AcDbRasterImageDef::desc(),
-            AcDbRasterImageDefReactor::desc(), AcDbDictionaryVar::desc(),
-            AcDbMLeaderStyle::desc(), AcDbTableStyle::desc(), AcDbVisualStyle::desc(),
-            AcDbMaterial::desc(), AcDbScale::desc(), AcDbProxyObject::desc(),
+            AcDbLine::desc(),
+            AcDbCircle::desc(),
+            AcDbArc::desc(),
+            AcDbEllipse::desc(),
+            AcDbSpline::desc(),
+            AcDbHelix::desc(),
+            AcDbRay::desc(),
+            AcDbXline::desc(),
+            AcDbPolyline::desc(),
+            AcDbSequenceEnd::desc(),
+            AcDbBlockBegin::desc(),
+            AcDbBlockEnd::desc(),
+            AcDbText::desc(),
+            AcDbAttribute::desc(),
+            AcDbAttributeDefinition::desc(),
+            AcDbMText::desc(),
+            AcDbTable::desc(),
+            AcDbRadialDimensionLarge::desc(),
+            AcDbArcDimension::desc(),
+            AcDbLeader::desc(),
+            AcDbFcf::desc(),
+            AcDbMLeader::desc(),
+            AcDbHatch::desc(),
+            AcDbRasterImage::desc(),
+            AcDbWipeout::desc(),
+            AcDb3dSolid::desc(),
+            AcDbBody::desc(),
+            AcDbRegion::desc(),
+            AcDbSurface::desc(),
+            AcDbSubDMesh::desc(),
+            AcDbViewport::desc(),
+            AcDbPoint::desc(),
+            AcDbSolid::desc(),
+            AcDbTrace::desc(),
+            AcDbFace::desc(),
+            AcDbMline::desc(),
+            AcDbShape::desc(),
+            AcDbOleFrame::desc(),
+            AcDbOle2Frame::desc(),
+            AcDbLight::desc(),
+            AcDbSection::desc(),
+            AcDbPlaneSurface::desc(),
+            AcDbExtrudedSurface::desc(),
+            AcDbLoftedSurface::desc(),
+            AcDbRevolvedSurface::desc(),
+            AcDbSweptSurface::desc(),
+            AcDbNurbSurface::desc(),
+            AcDbPdfReference::desc(),
+            AcDbDwfReference::desc(),
+            AcDbDgnReference::desc(),
+            AcDbBlockTableRecord::desc(),
+            AcDbLayerTableRecord::desc(),
+            AcDbTextStyleTableRecord::desc(),
+            AcDbLinetypeTableRecord::desc(),
+            AcDbViewTableRecord::desc(),
+            AcDbUCSTableRecord::desc(),
+            AcDbViewportTableRecord::desc(),
+            AcDbRegAppTableRecord::desc(),
+            AcDbDimStyleTableRecord::desc(),
+            AcDbDictionary::desc(),
+            AcDbDictionaryWithDefault::desc(),
+            AcDbXrecord::desc(),
+            AcDbMlineStyle::desc(),
+            AcDbPlotSettings::desc(),
+            AcDbLayout::desc(),
+            AcDbGroup::desc(),
+            AcDbSortentsTable::desc(),
+            AcDbPlaceHolder::desc(),
+            AcDbRasterImageDef::desc(),
+            AcDbRasterImageDefReactor::desc(),
+            AcDbDictionaryVar::desc(),
+            AcDbMLeaderStyle::desc(),
+            AcDbTableStyle::desc(),
+            AcDbVisualStyle::desc(),
+            AcDbMaterial::desc(),
+            AcDbScale::desc(),
+            AcDbProxyObject::desc(),
         };
         for (const AcRxClass* c : list) t[c->dxfName()] = c;
         t["MULTILEADER"] = AcDbMLeader::desc();
         t["MLEADER"] = AcDbMLeader::desc();
-        for (const char* s : {"EXTRUDEDSURFACE", "LOFTEDSURFACE", "REVOLVEDSURFACE",
-                              "SWEPTSURFACE", "PLANESURFACE", "NURBSURFACE"})
-            t[s] = AcDbSurface::desc();
-        for (const char* s : {"DWFUNDERLAY", "DGNUNDERLAY", "PDFUNDERLAY"})
-            t[s] = AcDbUnderlayReference::desc();
+        // A proxy's run-time class is the stand-in a CAD program makes for it.
+        t["ACAD_PROXY_ENTITY"] = AcDbZombieEntity::desc();
         t["3DLINE"] = AcDbLine::desc();
         return t;
     }();
@@ -235,14 +295,22 @@ const AcRxClass* dimensionClass(std::string_view lastMarker, int type) {
     auto it = byMarker.find(lastMarker);
     if (it != byMarker.end()) return it->second;
     switch (type & 7) {
-        case 0: return AcDbRotatedDimension::desc();
-        case 1: return AcDbAlignedDimension::desc();
-        case 2: return AcDb2LineAngularDimension::desc();
-        case 3: return AcDbDiametricDimension::desc();
-        case 4: return AcDbRadialDimension::desc();
-        case 5: return AcDb3PointAngularDimension::desc();
-        case 6: return AcDbOrdinateDimension::desc();
-        default: return AcDbDimension::desc();
+        case 0:
+            return AcDbRotatedDimension::desc();
+        case 1:
+            return AcDbAlignedDimension::desc();
+        case 2:
+            return AcDb2LineAngularDimension::desc();
+        case 3:
+            return AcDbDiametricDimension::desc();
+        case 4:
+            return AcDbRadialDimension::desc();
+        case 5:
+            return AcDb3PointAngularDimension::desc();
+        case 6:
+            return AcDbOrdinateDimension::desc();
+        default:
+            return AcDbDimension::desc();
     }
 }
 
@@ -253,7 +321,8 @@ const AcRxClass* classForRecord(std::string_view type, const RecordTraits& t, bo
     if (type == "VERTEX") return vertexClass(t.flags70);
     if (type == "DIMENSION") return dimensionClass(t.lastMarker, t.flags70);
     if (type == "INSERT")
-        return (t.columns > 1 || t.rows > 1) ? AcDbMInsertBlock::desc() : AcDbBlockReference::desc();
+        return (t.columns > 1 || t.rows > 1) ? AcDbMInsertBlock::desc()
+                                             : AcDbBlockReference::desc();
     auto& m = directTypes();
     auto it = m.find(type);
     if (it != m.end()) return it->second;
