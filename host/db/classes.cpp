@@ -1,14 +1,14 @@
 // The run-time class of every database object type, with the DXF record type it reads
 // from and writes to.
-#include "db/classes.h"
-
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "arxhost/dbsymtb.h"
+#include "db/classes.h"
 
-AcRxClass::AcRxClass(const char* name, const AcRxClass* parent, const char* dxfName, Factory create)
+AcRxClass::AcRxClass(const char* name, const AcRxClass* parent, const char* dxfName,
+                     Factory create)
     : name_(name), parent_(parent), dxfName_(dxfName), create_(create) {
     arxhost::db::classRegistry()[name] = this;
 }
@@ -37,16 +37,16 @@ const AcRxClass* AcRxObject::desc() {
     return &c;
 }
 
-#define ARXHOST_DEFINE(Class, Parent, Dxf)                                     \
-    const AcRxClass* Class::desc() {                                           \
-        static const AcRxClass c(#Class, Parent::desc(), Dxf,                  \
-                                 []() -> AcRxObject* { return new Class(); }); \
-        return &c;                                                             \
+#define ARXHOST_DEFINE(Class, Parent, Dxf)                                                   \
+    const AcRxClass* Class::desc() {                                                         \
+        static const AcRxClass c(#Class, Parent::desc(), Dxf,                                \
+                                 []() -> AcRxObject* { return new Class(); });               \
+        return &c;                                                                           \
     }
-#define ARXHOST_DEFINE_ABSTRACT(Class, Parent, Dxf)                     \
-    const AcRxClass* Class::desc() {                                    \
-        static const AcRxClass c(#Class, Parent::desc(), Dxf, nullptr); \
-        return &c;                                                      \
+#define ARXHOST_DEFINE_ABSTRACT(Class, Parent, Dxf)                             \
+    const AcRxClass* Class::desc() {                                            \
+        static const AcRxClass c(#Class, Parent::desc(), Dxf, nullptr);         \
+        return &c;                                                              \
     }
 
 ARXHOST_DEFINE(AcDbObject, AcRxObject, "")
@@ -176,83 +176,32 @@ const std::map<std::string, const AcRxClass*, std::less<>>& directTypes() {
     static const std::map<std::string, const AcRxClass*, std::less<>> m = [] {
         std::map<std::string, const AcRxClass*, std::less<>> t;
         const AcRxClass* list[] = {
-            AcDbLine::desc(),
-            AcDbCircle::desc(),
-            AcDbArc::desc(),
-            AcDbEllipse::desc(),
-            AcDbSpline::desc(),
-            AcDbHelix::desc(),
-            AcDbRay::desc(),
-            AcDbXline::desc(),
-            AcDbPolyline::desc(),
-            AcDbSequenceEnd::desc(),
-            AcDbBlockBegin::desc(),
-            AcDbBlockEnd::desc(),
-            AcDbText::desc(),
-            AcDbAttribute::desc(),
-            AcDbAttributeDefinition::desc(),
-            AcDbMText::desc(),
-            AcDbTable::desc(),
-            AcDbRadialDimensionLarge::desc(),
-            AcDbArcDimension::desc(),
-            AcDbLeader::desc(),
-            AcDbFcf::desc(),
-            AcDbMLeader::desc(),
-            AcDbHatch::desc(),
-            AcDbRasterImage::desc(),
-            AcDbWipeout::desc(),
-            AcDb3dSolid::desc(),
-            AcDbBody::desc(),
-            AcDbRegion::desc(),
-            AcDbSurface::desc(),
-            AcDbSubDMesh::desc(),
-            AcDbViewport::desc(),
-            AcDbPoint::desc(),
-            AcDbSolid::desc(),
-            AcDbTrace::desc(),
-            AcDbFace::desc(),
-            AcDbMline::desc(),
-            AcDbShape::desc(),
-            AcDbOleFrame::desc(),
-            AcDbOle2Frame::desc(),
-            AcDbLight::desc(),
-            AcDbSection::desc(),
-            AcDbPlaneSurface::desc(),
-            AcDbExtrudedSurface::desc(),
-            AcDbLoftedSurface::desc(),
-            AcDbRevolvedSurface::desc(),
-            AcDbSweptSurface::desc(),
-            AcDbNurbSurface::desc(),
-            AcDbPdfReference::desc(),
-            AcDbDwfReference::desc(),
+            AcDbLine::desc(), AcDbCircle::desc(), AcDbArc::desc(), AcDbEllipse::desc(),
+            AcDbSpline::desc(), AcDbHelix::desc(), AcDbRay::desc(), AcDbXline::desc(),
+            AcDbPolyline::desc(), AcDbSequenceEnd::desc(), AcDbBlockBegin::desc(),
+            AcDbBlockEnd::desc(), AcDbText::desc(), AcDbAttribute::desc(),
+            AcDbAttributeDefinition::desc(), AcDbMText::desc(), AcDbTable::desc(),
+            AcDbRadialDimensionLarge::desc(), AcDbArcDimension::desc(), AcDbLeader::desc(),
+            AcDbFcf::desc(), AcDbMLeader::desc(), AcDbHatch::desc(), AcDbRasterImage::desc(),
+            AcDbWipeout::desc(), AcDb3dSolid::desc(), AcDbBody::desc(), AcDbRegion::desc(),
+            AcDbSurface::desc(), AcDbSubDMesh::desc(), AcDbViewport::desc(), AcDbPoint::desc(),
+            AcDbSolid::desc(), AcDbTrace::desc(), AcDbFace::desc(), AcDbMline::desc(),
+            AcDbShape::desc(), AcDbOleFrame::desc(), AcDbOle2Frame::desc(), AcDbLight::desc(),
+            AcDbSection::desc(), AcDbPlaneSurface::desc(), AcDbExtrudedSurface::desc(),
+            AcDbLoftedSurface::desc(), AcDbRevolvedSurface::desc(), AcDbSweptSurface::desc(),
+            AcDbNurbSurface::desc(), AcDbPdfReference::desc(), AcDbDwfReference::desc(),
             AcDbDgnReference::desc(),
-            AcDbBlockTableRecord::desc(),
-            AcDbLayerTableRecord::desc(),
-            AcDbTextStyleTableRecord::desc(),
-            AcDbLinetypeTableRecord::desc(),
-            AcDbViewTableRecord::desc(),
-            AcDbUCSTableRecord::desc(),
-            AcDbViewportTableRecord::desc(),
-            AcDbRegAppTableRecord::desc(),
-            AcDbDimStyleTableRecord::desc(),
-            AcDbDictionary::desc(),
-            AcDbDictionaryWithDefault::desc(),
-            AcDbXrecord::desc(),
-            AcDbMlineStyle::desc(),
-            AcDbPlotSettings::desc(),
-            AcDbLayout::desc(),
-            AcDbGroup::desc(),
-            AcDbSortentsTable::desc(),
-            AcDbPlaceHolder::desc(),
-            AcDbRasterImageDef::desc(),
-            AcDbRasterImageDefReactor::desc(),
-            AcDbDictionaryVar::desc(),
-            AcDbMLeaderStyle::desc(),
-            AcDbTableStyle::desc(),
-            AcDbVisualStyle::desc(),
-            AcDbMaterial::desc(),
-            AcDbScale::desc(),
-            AcDbProxyObject::desc(),
+            AcDbBlockTableRecord::desc(), AcDbLayerTableRecord::desc(),
+            AcDbTextStyleTableRecord::desc(), AcDbLinetypeTableRecord::desc(),
+            AcDbViewTableRecord::desc(), AcDbUCSTableRecord::desc(),
+            AcDbViewportTableRecord::desc(), AcDbRegAppTableRecord::desc(),
+            AcDbDimStyleTableRecord::desc(), AcDbDictionary::desc(),
+            AcDbDictionaryWithDefault::desc(), AcDbXrecord::desc(), AcDbMlineStyle::desc(),
+            AcDbPlotSettings::desc(), AcDbLayout::desc(), AcDbGroup::desc(),
+            AcDbSortentsTable::desc(), AcDbPlaceHolder::desc(), AcDbRasterImageDef::desc(),
+            AcDbRasterImageDefReactor::desc(), AcDbDictionaryVar::desc(),
+            AcDbMLeaderStyle::desc(), AcDbTableStyle::desc(), AcDbVisualStyle::desc(),
+            AcDbMaterial::desc(), AcDbScale::desc(), AcDbProxyObject::desc(),
         };
         for (const AcRxClass* c : list) t[c->dxfName()] = c;
         t["MULTILEADER"] = AcDbMLeader::desc();
@@ -295,22 +244,14 @@ const AcRxClass* dimensionClass(std::string_view lastMarker, int type) {
     auto it = byMarker.find(lastMarker);
     if (it != byMarker.end()) return it->second;
     switch (type & 7) {
-        case 0:
-            return AcDbRotatedDimension::desc();
-        case 1:
-            return AcDbAlignedDimension::desc();
-        case 2:
-            return AcDb2LineAngularDimension::desc();
-        case 3:
-            return AcDbDiametricDimension::desc();
-        case 4:
-            return AcDbRadialDimension::desc();
-        case 5:
-            return AcDb3PointAngularDimension::desc();
-        case 6:
-            return AcDbOrdinateDimension::desc();
-        default:
-            return AcDbDimension::desc();
+        case 0: return AcDbRotatedDimension::desc();
+        case 1: return AcDbAlignedDimension::desc();
+        case 2: return AcDb2LineAngularDimension::desc();
+        case 3: return AcDbDiametricDimension::desc();
+        case 4: return AcDbRadialDimension::desc();
+        case 5: return AcDb3PointAngularDimension::desc();
+        case 6: return AcDbOrdinateDimension::desc();
+        default: return AcDbDimension::desc();
     }
 }
 
@@ -321,8 +262,7 @@ const AcRxClass* classForRecord(std::string_view type, const RecordTraits& t, bo
     if (type == "VERTEX") return vertexClass(t.flags70);
     if (type == "DIMENSION") return dimensionClass(t.lastMarker, t.flags70);
     if (type == "INSERT")
-        return (t.columns > 1 || t.rows > 1) ? AcDbMInsertBlock::desc()
-                                             : AcDbBlockReference::desc();
+        return (t.columns > 1 || t.rows > 1) ? AcDbMInsertBlock::desc() : AcDbBlockReference::desc();
     auto& m = directTypes();
     auto it = m.find(type);
     if (it != m.end()) return it->second;

@@ -8,19 +8,19 @@
 #include "arxhost/dbiter.h"
 #include "arxhost/dbobject.h"
 
-#define ARXHOST_ENTITY(Class, Parent) \
-    class Class : public Parent {     \
-      public:                         \
-        ACRX_DECLARE_MEMBERS(Class)   \
+#define ARXHOST_ENTITY(Class, Parent)  \
+    class Class : public Parent {      \
+    public:                            \
+        ACRX_DECLARE_MEMBERS(Class)    \
     };
 
 class AcDbCurve : public AcDbEntity {
-  public:
+public:
     ACRX_DECLARE_MEMBERS(AcDbCurve)
 };
 
 class AcDbLine : public AcDbCurve {
-  public:
+public:
     ACRX_DECLARE_MEMBERS(AcDbLine)
     AcDbLine();
     AcDbLine(const AcGePoint3d& start, const AcGePoint3d& end);
@@ -31,7 +31,7 @@ class AcDbLine : public AcDbCurve {
 };
 
 class AcDbCircle : public AcDbCurve {
-  public:
+public:
     ACRX_DECLARE_MEMBERS(AcDbCircle)
     AcDbCircle();
     AcDbCircle(const AcGePoint3d& center, const AcGeVector3d& normal, double radius);
@@ -42,7 +42,7 @@ class AcDbCircle : public AcDbCurve {
 };
 
 class AcDbArc : public AcDbCurve {
-  public:
+public:
     ACRX_DECLARE_MEMBERS(AcDbArc)
     AcDbArc();
     AcGePoint3d center() const;
@@ -58,7 +58,7 @@ ARXHOST_ENTITY(AcDbXline, AcDbCurve)
 ARXHOST_ENTITY(AcDbHelix, AcDbSpline)
 
 class AcDbPolyline : public AcDbCurve {
-  public:
+public:
     ACRX_DECLARE_MEMBERS(AcDbPolyline)
     unsigned int numVerts() const;
     Acad::ErrorStatus getPointAt(unsigned int index, AcGePoint2d& pt) const;
@@ -67,28 +67,28 @@ class AcDbPolyline : public AcDbCurve {
 
 // POLYLINE records: each owns its vertices and a sequence end.
 class AcDb2dPolyline : public AcDbCurve {
-  public:
+public:
     ACRX_DECLARE_MEMBERS(AcDb2dPolyline)
     AcDbObjectIterator* vertexIterator() const;
 };
 class AcDb3dPolyline : public AcDbCurve {
-  public:
+public:
     ACRX_DECLARE_MEMBERS(AcDb3dPolyline)
     AcDbObjectIterator* vertexIterator() const;
 };
 class AcDbPolyFaceMesh : public AcDbEntity {
-  public:
+public:
     ACRX_DECLARE_MEMBERS(AcDbPolyFaceMesh)
     AcDbObjectIterator* vertexIterator() const;
 };
 class AcDbPolygonMesh : public AcDbEntity {
-  public:
+public:
     ACRX_DECLARE_MEMBERS(AcDbPolygonMesh)
     AcDbObjectIterator* vertexIterator() const;
 };
 
 class AcDbVertex : public AcDbEntity {
-  public:
+public:
     ACRX_DECLARE_MEMBERS(AcDbVertex)
     AcGePoint3d position() const;
 };
@@ -102,7 +102,7 @@ ARXHOST_ENTITY(AcDbBlockBegin, AcDbEntity)
 ARXHOST_ENTITY(AcDbBlockEnd, AcDbEntity)
 
 class AcDbText : public AcDbEntity {
-  public:
+public:
     ACRX_DECLARE_MEMBERS(AcDbText)
     AcDbText();
     AcDbText(const AcGePoint3d& position, const char* text, AcDbObjectId style = {},
@@ -116,19 +116,19 @@ class AcDbText : public AcDbEntity {
 };
 
 class AcDbAttribute : public AcDbText {
-  public:
+public:
     ACRX_DECLARE_MEMBERS(AcDbAttribute)
     std::string tag() const;
 };
 class AcDbAttributeDefinition : public AcDbText {
-  public:
+public:
     ACRX_DECLARE_MEMBERS(AcDbAttributeDefinition)
     std::string tag() const;
     std::string prompt() const;
 };
 
 class AcDbMText : public AcDbEntity {
-  public:
+public:
     ACRX_DECLARE_MEMBERS(AcDbMText)
     AcDbMText();
     // The text with its formatting codes, joined from its 3 and 1 groups.
@@ -143,7 +143,7 @@ class AcDbMText : public AcDbEntity {
 };
 
 class AcDbBlockReference : public AcDbEntity {
-  public:
+public:
     ACRX_DECLARE_MEMBERS(AcDbBlockReference)
     AcDbBlockReference();
     AcDbBlockReference(const AcGePoint3d& position, AcDbObjectId blockRecord);
@@ -164,7 +164,7 @@ ARXHOST_ENTITY(AcDbMInsertBlock, AcDbBlockReference)
 ARXHOST_ENTITY(AcDbTable, AcDbBlockReference)
 
 class AcDbDimension : public AcDbEntity {
-  public:
+public:
     ACRX_DECLARE_MEMBERS(AcDbDimension)
     AcDbObjectId dimBlockId() const;
     AcDbObjectId dimensionStyle() const;
@@ -183,7 +183,7 @@ class AcDbDimStyleTableRecord;
 
 // Entities that carry dimension-style overrides in their extended data.
 class AcDbLeader : public AcDbCurve {
-  public:
+public:
     ACRX_DECLARE_MEMBERS(AcDbLeader)
     AcDbObjectId dimensionStyle() const;
     // Fills a record (made with new, not in a database) with the leader's style data.
@@ -191,7 +191,7 @@ class AcDbLeader : public AcDbCurve {
     Acad::ErrorStatus setDimstyleData(AcDbDimStyleTableRecord* rec);
 };
 class AcDbFcf : public AcDbEntity {
-  public:
+public:
     ACRX_DECLARE_MEMBERS(AcDbFcf)
     AcDbObjectId dimensionStyle() const;
     Acad::ErrorStatus getDimstyleData(AcDbDimStyleTableRecord*& rec) const;
@@ -199,7 +199,7 @@ class AcDbFcf : public AcDbEntity {
 };
 
 class AcDbMLeader : public AcDbEntity {
-  public:
+public:
     ACRX_DECLARE_MEMBERS(AcDbMLeader)
     Acad::ErrorStatus setLeaderLineColor(const AcCmColor& c);
 };
