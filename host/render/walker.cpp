@@ -233,7 +233,6 @@ void Walker::readStyles() {
                 env_.shapeFiles.push_back(known->second);
                 shapeStyles_[upperAscii(id.handle().toString())] = known->second;
             }
-            return;
         }
         TextStyle st;
         st.height = std::max(0.0, g.real(40));
@@ -301,9 +300,9 @@ LinetypeShapes Walker::readPatternShapes(const Groups& g) const {
             case 46:
                 ps.scale = std::isfinite(x.real) ? x.real : 1;
                 break;
-            case 50:
+            case 50:  // radians here
                 ps.rotation = std::isfinite(x.real) ? x.real : 0;
-                break;  // radians here
+                break;
             case 44:
                 ps.at = std::isfinite(x.real) ? x.real : 0;
                 break;
@@ -664,12 +663,15 @@ void Walker::drawShape(const Ent& e) {
     double size = g.real(40, 1), xScale = g.real(41, 1);
     if (!std::isfinite(size) || size == 0) size = 1;
     if (!std::isfinite(xScale) || xScale == 0) xScale = 1;
+    double rotation = g.real(50), oblique = g.real(51);
+    if (!std::isfinite(rotation)) rotation = 0;
+    if (!std::isfinite(oblique)) oblique = 0;
     // Obliquing slants the shape's upright strokes by the angle from the vertical.
     Affine slant;
-    slant.c[1] = {std::tan(degrees(std::clamp(g.real(51), -85.0, 85.0))), 1, 0};
+    slant.c[1] = {std::tan(degrees(std::clamp(oblique, -85.0, 85.0))), 1, 0};
     Affine a = e.ocs()
                    .then(Affine::translation(g.point(10)))
-                   .then(Affine::rotationZ(degrees(g.real(50))))
+                   .then(Affine::rotationZ(degrees(rotation)))
                    .then(slant)
                    .then(Affine::scaling(size * xScale, size, 1));
     Ent plain = e;  // shapes are drawn whole, not with the entity's linetype
