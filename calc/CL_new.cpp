@@ -281,10 +281,18 @@ std::string NumberedJobDirectory(const std::string& plainJobDirectory, int numbe
     return stem + "_" + std::to_string(number) + ".CMP/";
 }
 
+bool NamesShapeFile(const std::string& fileName) {
+    // ".Shx" and every other spelling: file names do not tell letters' case apart where
+    // drawings are made.
+    std::string lower = fileName;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower.find(".shx") != std::string::npos;
+}
+
 bool FindShapeFile(const std::string& fileName, std::string& failureText) {
     std::string name = fileName;
-    if (name.find(".shx") == std::string::npos && name.find(".SHX") == std::string::npos)
-        name += ".shx";
+    if (!NamesShapeFile(name)) name += ".shx";
     // Room for 520 characters of up to four bytes each.
     char found[520 * 4];
     if (acedFindFile(name.c_str(), found, sizeof found) == RTNORM) return true;
@@ -332,9 +340,7 @@ ShapeFileCheck FindMissingShapeFile(AcDbDatabase* database) {
         bool found = true;
         if (style->isShapeFile())
             found = FindShapeFile(font, check.missingText);
-        else if ((font.find(".shx") != std::string::npos ||
-                  font.find(".SHX") != std::string::npos) &&
-                 !bigFont.empty())
+        else if (NamesShapeFile(font) && !bigFont.empty())
             found = FindShapeFile(bigFont, check.missingText);
         if (!found) return check;
         check.missingText.clear();

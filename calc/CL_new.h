@@ -11,6 +11,8 @@ int RunCompareJob();
 // 1 when every shape and big-font file the text styles of the database need can be
 // found; 0 after the call was failed with the name of the first one missing.
 int CheckShapeFiles(AcDbDatabase* database);
+// Whether a font file name names a compiled shape file: it holds ".shx" in any case.
+bool NamesShapeFile(const std::string& fileName);
 // Looks for a shape file by its name (".shx" added when missing), then by its name
 // without folder. When neither is found, failureText holds the message naming it.
 bool FindShapeFile(const std::string& fileName, std::string& failureText);

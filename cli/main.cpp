@@ -51,6 +51,12 @@ std::string ReadFailureDetail(const std::string& message, const CompareOptions& 
     return "\n" + (reason.find(*drawing) == std::string::npos ? *drawing + ": " : "") + reason;
 }
 
+// A shape file the host does not ship is one only the user has: say how to give it.
+std::string ShapeFileHint(const std::string& message) {
+    if (message.rfind("Shape file must be in AutoCAD's path:\n", 0) != 0) return "";
+    return "\nThe host does not ship this file; give the folder that holds it with --support DIR.";
+}
+
 int fail(const std::string& message) {
     std::fprintf(stderr, "kestrovale: %s\n", message.c_str());
     return kExitError;
@@ -325,7 +331,8 @@ int compare(CompareOptions o) {
             job = takeJobResult("kstv-cli-result");
             if (!job.ok)
                 return fail(job.message.empty() ? "the compare job failed:\n" + hostOutput
-                                                : job.message + ReadFailureDetail(job.message, o));
+                                                : job.message + ReadFailureDetail(job.message, o) +
+                                                      ShapeFileHint(job.message));
             // A marked-up drawing is made from the difference drawings its side has;
             // without any (nothing differs) there is nothing to open.
             auto has = [&](std::initializer_list<const char*> names) {

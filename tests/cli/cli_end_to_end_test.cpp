@@ -175,12 +175,12 @@ TEST_F(FrontEnd, AnInternalErrorEndsTheRunAndVerboseNamesTheEntity) {
 }
 
 // Drawings that name shape fonts need them on the support path; the check only asks
-// that the files exist, so empty stand-ins are enough to compare such drawings here.
+// that the files exist, so empty stand-ins are enough to compare such drawings here. The
+// host ships ltypeshp.shx itself.
 std::string makeShapeFolder(const fs::path& dir) {
     fs::path shapes = dir / "shapes";
     fs::create_directories(shapes);
-    for (const char* name :
-         {"hztxt.shx", "chineset.shx", "ltypeshp.shx", "genltshp.shx", "shape.shx"})
+    for (const char* name : {"hztxt.shx", "chineset.shx", "genltshp.shx", "shape.shx"})
         std::ofstream(shapes / name) << "";
     return shapes.string();
 }
@@ -233,15 +233,37 @@ TEST_F(FrontEnd, UnrelatedSamplesComparedPairwiseEndInAResult) {
     }
 }
 
-TEST_F(FrontEnd, AMissingShapeFileIsNamed) {
-    const std::string drawing = KSTV_SAMPLES_DIR "/libredwg/2013/Leader.dxf";
+// The standard shape file of complex linetypes comes with the host: a real revision pair
+// whose linetypes and styles name it runs without a support folder, pictures included.
+TEST_F(FrontEnd, APairNamingTheShippedShapeFileRuns) {
+    const std::string older = KSTV_SAMPLES_DIR "/dwg/r14_Leader.dxf";
+    const std::string newer = KSTV_SAMPLES_DIR "/dwg/2000_Leader.dxf";
+    if (!fs::exists(older) || !fs::exists(newer))
+        GTEST_SKIP() << "no shared sample " << older << " or " << newer;
+    RunResult run = kestrovale({"compare", older, newer, "--out", path("leader")}, store_);
+    EXPECT_NE(run.status, 2) << run.out;
+    EXPECT_NE(run.out.find("Entities in model space:"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Shape file"), std::string::npos) << run.out;
+}
+
+// A shape file only the user has stops the job; the message names it and says how to give it.
+TEST_F(FrontEnd, AMissingShapeFileIsNamedWithHowToGiveIt) {
+    const std::string drawing = KSTV_SAMPLES_DIR "/dxf-vuer/public/samples/floorplan.dxf";
     if (!fs::exists(drawing)) GTEST_SKIP() << "no shared sample " << drawing;
     RunResult run =
         kestrovale({"compare", drawing, drawing, "--out", path("shx"), "--no-pictures"}, store_);
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.out.find("Shape file must be in AutoCAD's path:\nltypeshp.shx"),
+    EXPECT_NE(run.out.find("Shape file must be in AutoCAD's path:\ngenltshp.shx\n"
+                           "The host does not ship this file; give the folder that holds it "
+                           "with --support DIR."),
               std::string::npos)
         << run.out;
+    // Given that way, the job runs.
+    const std::string shapes = makeShapeFolder(dir_);
+    run = kestrovale(
+        {"compare", drawing, drawing, "--out", path("shx"), "--no-pictures", "--support", shapes},
+        store_);
+    EXPECT_EQ(run.status, 0) << run.out;
 }
 
 }  // namespace
