@@ -152,6 +152,28 @@ TEST_F(MarkupTest, ChosenDocumentsAreBuiltInOrderThenTheReportsOpen) {
     }
 }
 
+// The marked-up document the user looks at keeps its file, and its job keeps the
+// directory, under either deleting setting, right after opening and at unload.
+TEST_F(MarkupTest, TheFileOfAnOpenMarkedUpDocumentIsNeverCleanedUp) {
+    for (int autoDelete : {1, 2}) {
+        SCOPED_TRACE(autoDelete);
+        const std::string job = copyJob("job" + std::to_string(autoDelete) + ".CMP");
+        ASSERT_EQ(WriteSettingString("LastDir", job), 1);
+        writeInt("AutoDelFile", autoDelete);
+        writeInt("ShowOld", 1);
+        script("dialog 140\n  ok\nend\n");
+        activate("Drawing1.dwg");
+        session->runLine("KSTV_UI_OPENNEW");
+        ASSERT_THAT(titles(), ::testing::Contains(kOld));
+        EXPECT_TRUE(fs::exists(job + kOld)) << "right after opening";
+        ASSERT_TRUE(session->unloadModule("kstv_ui.arx"));
+        EXPECT_TRUE(fs::exists(job + kOld)) << "at unload";
+        EXPECT_TRUE(fs::exists(job + "README.TXT"));
+        EXPECT_FALSE(fs::exists(job + "KSTV_OUN.DWG"));
+        ASSERT_TRUE(session->loadModule(ModulePath())) << takeOutput();
+    }
+}
+
 TEST_F(MarkupTest, StatusWindowNamesTheDocumentAndItsSteps) {
     const std::string job = copyJob("job", {"KSTV_OUN.DWG", "KSTV_ODL.DWG", "KSTV_EXT.DAT"});
     openJob(job, "1112");
