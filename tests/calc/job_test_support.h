@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -90,12 +93,44 @@ inline std::vector<std::string> FolderNames(const fs::path& folder) {
     return names;
 }
 
+// How the host is started: as it is, or in a child that is held to a size limit for the
+// files it writes (as `ulimit -f` does), or without the power to write where the folder's
+// permissions forbid it (what running as root would otherwise give it).
+struct HostLimits {
+    long maxFileBytes = -1;  // none when negative
+    bool honourPermissions = false;
+};
+
 struct HostRun {
     int status = -1;
     std::string out;    // what the host printed: one line per evaluated value
     std::string error;  // its error stream
     std::vector<std::string> values() const { return Lines(out); }
 };
+
+// The child's side of a limited start: standard streams, folder, limits, then the host.
+// Never returns.
+[[noreturn]] inline void ExecLimited(char* const* argv, char* const* envp, const fs::path& out,
+                                     const fs::path& err, const HostLimits& limits) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
+        chdir(out.parent_path().c_str()) != 0)
+        _exit(126);
+    if (limits.maxFileBytes >= 0) {
+        const rlimit size{static_cast<rlim_t>(limits.maxFileBytes),
+                          static_cast<rlim_t>(limits.maxFileBytes)};
+        if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
+    }
+    // Gone from the bounding set, the powers to pass over permissions are not given to the
+    // host even when it runs as root; without the right to drop them nobody has them.
+    if (limits.honourPermissions)
+        for (int power : {1 /* DAC_OVERRIDE */, 2 /* DAC_READ_SEARCH */, 3 /* FOWNER */})
+            prctl(PR_CAPBSET_DROP, power, 0, 0, 0);
+    execve(argv[0], argv, envp);
+    _exit(127);
+}
 
 class JobTest : public ::testing::Test {
   protected:
@@ -142,26 +177,26 @@ class JobTest : public ::testing::Test {
     // The host program in batch mode with the module loaded, then the steps (host
     // options such as --eval EXPR) in the test folder; `before` are options ahead of the
     // loading (--dialogs FILE).
-    HostRun host(const std::vector<std::string>& steps,
-                 const std::vector<std::string>& before = {}) {
+    HostRun host(const std::vector<std::string>& steps, const std::vector<std::string>& before = {},
+                 const HostLimits& limits = {}) {
         std::vector<std::string> args = {ARXHOST_PROGRAM, "--batch", "--registry",
                                          registry.string()};
         args.insert(args.end(), before.begin(), before.end());
         args.push_back("--load");
         args.push_back(std::string(KSTV_MODULES_DIR) + "/kstv_calc.arx");
         args.insert(args.end(), steps.begin(), steps.end());
-        return spawn(args);
+        return spawn(args, limits);
     }
 
     // Each expression evaluated in turn in one run of the host.
     HostRun eval(const std::vector<std::string>& expressions,
-                 const std::vector<std::string>& before = {}) {
+                 const std::vector<std::string>& before = {}, const HostLimits& limits = {}) {
         std::vector<std::string> steps;
         for (const auto& e : expressions) {
             steps.push_back("--eval");
             steps.push_back(e);
         }
-        return host(steps, before);
+        return host(steps, before, limits);
     }
 
     // A dialog script in the test folder, for --dialogs.
@@ -185,7 +220,7 @@ class JobTest : public ::testing::Test {
     fs::path dir, temp, support, registry;
 
   private:
-    HostRun spawn(const std::vector<std::string>& args) const {
+    HostRun spawn(const std::vector<std::string>& args, const HostLimits& limits) const {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
@@ -202,17 +237,26 @@ class JobTest : public ::testing::Test {
 
         HostRun run;
         const fs::path outPath = dir / ".host-out", errPath = dir / ".host-err";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
+        const bool limited = limits.maxFileBytes >= 0 || limits.honourPermissions;
         pid_t pid = 0;
-        const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
+        int started = 0;
+        if (limited) {
+            // Limits are set in a child of our own, between fork and exec.
+            pid = fork();
+            if (pid == 0) ExecLimited(argv.data(), envp.data(), outPath, errPath, limits);
+            started = pid < 0 ? errno : 0;
+        } else {
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+            posix_spawn_file_actions_destroy(&actions);
+        }
         if (started != 0) {
             ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(started);
             return run;
