@@ -68,7 +68,10 @@ void RecordModuleFile(const std::string& modulePath) {
     std::string folder = slash == std::string::npos ? "./" : modulePath.substr(0, slash + 1);
     CalcState().moduleFolder = folder;
     SetSettingsModuleFolder(std::move(folder));
-    SetSettingsErrorHook([](std::string_view unit, int location) { FailInternal(unit, location); });
+    // The internal error text, and beside it the store's file and what went wrong there.
+    SetSettingsErrorHook([](std::string_view unit, int location) {
+        FailCall(InternalErrorText(unit, location) + SettingsFailureDetail());
+    });
 }
 
 namespace {

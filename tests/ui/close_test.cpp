@@ -212,7 +212,9 @@ TEST_F(CloseTest, UnreadableSettingFailsTheUnloadAndKeepsTheList) {
     EXPECT_EQ(CleanUpTempDirs(), 0);
     EXPECT_THAT(TempDirList(), ElementsAre(job));
     EXPECT_TRUE(fs::exists(job + "KSTV_NAD.DWG"));
-    EXPECT_EQ(recorded("message").size(), 1u);
+    // The store's file is named with what is wrong with it.
+    EXPECT_THAT(recorded("message"),
+                ElementsAre(::testing::HasSubstr(broken.string() + ": not a settings store")));
 }
 
 }  // namespace

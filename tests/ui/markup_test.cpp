@@ -206,11 +206,12 @@ TEST_F(MarkupTest, ADocumentThatCannotBeNamedIsBuiltAnyway) {
     // Something else holds the document's name in the job directory.
     fs::create_directory(job + kNew);
     openJob(job, "1113");
-    EXPECT_THAT(
-        recorded("message"),
-        ElementsAre(ErrorBoxLine("The new document could not be named and saved as\n" + job + kNew +
-                                 "\nIf you want to keep it, save it to another "
-                                 "directory.")));
+    // The host's reason follows, naming the file.
+    const std::string shown = ErrorBoxLine(
+        "The new document could not be named and saved as\n" + job + kNew +
+        "\nIf you want to keep it, save it to another directory.\n" + job + kNew + ": ");
+    EXPECT_THAT(recorded("message"),
+                ElementsAre(::testing::StartsWith(shown.substr(0, shown.size() - 1))));
     EXPECT_THAT(titles(), ElementsAre("Drawing1.dwg", "Drawing2.dwg"));
     EXPECT_EQ(markupBlocks("Drawing2.dwg").size(), 3u);
     EXPECT_EQ(evalIn("Drawing2.dwg", "kstv_dir"), "\"" + job + "\"");
