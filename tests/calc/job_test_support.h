@@ -109,14 +109,14 @@ struct HostRun {
 };
 
 // The child's side of a limited start: standard streams, folder, limits, then the host.
-// Never returns.
-[[noreturn]] inline void ExecLimited(char* const* argv, char* const* envp, const fs::path& out,
-                                     const fs::path& err, const HostLimits& limits) {
+// Never returns; allocates nothing, as a child of fork should not.
+[[noreturn]] inline void ExecLimited(char* const* argv, char* const* envp, const char* folder,
+                                     const char* out, const char* err, const HostLimits& limits) {
     const int in = open("/dev/null", O_RDONLY);
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int o = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(err, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
-        chdir(out.parent_path().c_str()) != 0)
+        chdir(folder) != 0)
         _exit(126);
     if (limits.maxFileBytes >= 0) {
         const rlimit size{static_cast<rlim_t>(limits.maxFileBytes),
@@ -243,7 +243,9 @@ class JobTest : public ::testing::Test {
         if (limited) {
             // Limits are set in a child of our own, between fork and exec.
             pid = fork();
-            if (pid == 0) ExecLimited(argv.data(), envp.data(), outPath, errPath, limits);
+            if (pid == 0)
+                ExecLimited(argv.data(), envp.data(), dir.c_str(), outPath.c_str(), errPath.c_str(),
+                            limits);
             started = pid < 0 ? errno : 0;
         } else {
             posix_spawn_file_actions_t actions;

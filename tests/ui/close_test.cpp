@@ -11,7 +11,6 @@
 #include "SH_registry.h"
 #include "UI_close.h"
 #include "UI_commands.h"
-#include "UI_open.h"
 #include "arxhost/registry.h"
 #include "ui_a_support.h"
 
