@@ -116,6 +116,9 @@ std::string upperCase(std::string_view s);
 
 struct resbuf;
 // Extended data of the groups from `from` on, of one application (null: all), as a chain.
+// An object's groups as the database stores them (the file's order and spelling, before
+// any description), as acdbEntGet's chain; for the host's own readers of stored groups.
+resbuf* arxhostEntGetAsStored(const std::int64_t* ent);
 resbuf* arxhostXdataChain(const std::vector<arxhost::db::Tag>& tags, std::size_t from,
                           const char* app, arxhost::db::DbImpl* db);
 std::vector<arxhost::db::Tag> arxhostTagsFromXdata(const resbuf* rb);

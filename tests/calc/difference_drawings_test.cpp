@@ -253,7 +253,8 @@ TEST_F(DifferenceDrawings, AFailingSaveNamesItsCategoryAndKeepsTheEarlierDrawing
                   paths_.nch + ": cannot write in " + dir_.path() +
                   "missing: No such file or directory");
     EXPECT_TRUE(CalcState().resultReturned);
-    EXPECT_FALSE(CalcState().job.newDb);  // the failure released the job
+    // The databases stay until the job returns: its entities may still be open.
+    EXPECT_TRUE(CalcState().job.newDb);
     EXPECT_TRUE(Exists(paths_.nun));
     EXPECT_TRUE(Exists(paths_.nad));
     EXPECT_FALSE(Exists(paths_.oun));
@@ -355,8 +356,8 @@ TEST(ExtentsFile, FailuresEndTheCallWithTheirMessage) {
         state.job.newDb = std::make_unique<AcDbDatabase>(true, true);
         EXPECT_EQ(WriteExtentsFile(c.path), 0);
         EXPECT_EQ(state.callMessage, c.message);
-        EXPECT_FALSE(state.job.oldDb);
     }
+    CalcState().job.Release();
     CalcState().resultReturned = false;
 }
 

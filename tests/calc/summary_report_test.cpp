@@ -146,8 +146,8 @@ TEST_F(SummaryReport, AFileThatCannotBeReachedFailsTheCall) {
         EXPECT_EQ(WriteSummaryHeader(c.summaryPath, c.readmePath), 0);
         EXPECT_EQ(state.callMessage, c.message);
         EXPECT_TRUE(state.resultReturned);
-        // The failure released what the job held.
-        EXPECT_FALSE(state.job.summary || state.job.readme || state.job.oldDb);
+        // The failure closed the report files; the databases wait for the job's end.
+        EXPECT_FALSE(state.job.summary || state.job.readme);
         // A drawing that cannot be reached stops the header before any file is made.
         EXPECT_EQ(fs::exists(summaryPath), c.summaryMade);
         EXPECT_FALSE(fs::exists(readmePath));

@@ -199,7 +199,6 @@ TEST_F(StepFailure, AnAbortInABlockDefinitionStopsTheStep) {
     EXPECT_EQ(run(changed), 0);
     EXPECT_TRUE(CalcState().resultReturned);
     EXPECT_EQ(CalcState().callMessage, "User requested abort.");
-    EXPECT_EQ(CalcState().job.oldDb, nullptr);
     const Sections sections = SplitSections(detail);
     EXPECT_EQ(sections.count("[BLOCKS]"), 1u);
     EXPECT_EQ(sections.count("[DIMSTYLES]"), 0u);

@@ -347,8 +347,8 @@ TEST(RepairedInputs, LayersTheEntitiesNameExist) {
     EXPECT_TRUE(layers->has("Doors"));
     layers->close();
     const std::string saved = savedTwiceTheSame(*db, dir);
-    EXPECT_NE(saved.find("\nLAYER\n"), std::string::npos);
-    EXPECT_EQ(saved.find("\nWALLS\n"), std::string::npos) << "one record for Walls and WALLS";
+    EXPECT_NE(saved.find("  2\nWalls\n"), std::string::npos);
+    EXPECT_EQ(saved.find("  2\nWALLS\n"), std::string::npos) << "one record for Walls and WALLS";
 }
 
 // The named-object dictionary of this file carries extended data; the entries the
@@ -364,7 +364,7 @@ TEST(RepairedInputs, EntriesAddedToADictionaryGoBeforeItsExtendedData) {
     const std::string saved = savedTwiceTheSame(*db, dir);
     const std::size_t dict = saved.find("\nDICTIONARY\n");
     ASSERT_NE(dict, std::string::npos);
-    const std::size_t end = saved.find("\n0\n", dict + 1);
+    const std::size_t end = saved.find("\n  0\n", dict + 1);
     const std::string record = saved.substr(dict, end - dict);
     EXPECT_LT(record.find("ACAD_GROUP"), record.find("1001")) << record;
     EXPECT_LT(record.find("ACAD_LAYOUT"), record.find("1001")) << record;
