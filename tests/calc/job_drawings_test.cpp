@@ -40,10 +40,8 @@ TEST_F(JobDrawings, ADrawingThatCannotBeReadEndsTheJob) {
     });
     EXPECT_THAT(run.values(), ElementsAre(Failure(kOldUnreadable), Failure(kNewUnreadable)))
         << run.error;
-    // Both job directories stay behind, empty.
-    EXPECT_THAT(FolderNames(dir / "drawings"),
-                ElementsAre("good.CMP", "good.dxf", "missing.CMP", "notes.dxf"));
-    EXPECT_THAT(FolderNames(dir / "drawings/good.CMP"), ElementsAre());
+    // Neither job leaves its directory behind.
+    EXPECT_THAT(FolderNames(dir / "drawings"), ElementsAre("good.dxf", "notes.dxf"));
 }
 
 // Another program holding the drawing for writing (as the host holds a drawing open as a
@@ -56,7 +54,7 @@ TEST_F(JobDrawings, ADrawingHeldOpenByAnotherProgramIsNotRead) {
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     EXPECT_EQ(calcNew(oldPath, newPath), Failure(kNewUnreadable));
     close(held);
-    EXPECT_THAT(FolderNames(dir / "drawings/old.CMP"), ElementsAre());
+    EXPECT_THAT(FolderNames(dir / "drawings"), ElementsAre("new.dxf", "old.dxf"));
 }
 
 TEST_F(JobDrawings, AShapeOrBigFontFileOutOfReachEndsTheJobNamingIt) {

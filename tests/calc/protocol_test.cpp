@@ -45,10 +45,12 @@ TEST_F(Protocol, CommandEchoAndSortingAreRestoredOnEveryWayOut) {
 
 TEST_F(Protocol, AFailingHostServiceEndsTheCallWithTheInternalErrorText) {
     std::ofstream(registry) << "this is no settings store\n";
+    // The store's file follows, with what is wrong with it.
     EXPECT_EQ(calcNew("/drawings/a.dxf", "/drawings/b.dxf"),
               Failure("Kestrovale encountered an internal error.\n\nFile   \t: SH_registry\n"
                       "Version\t: 7.10\nLine   \t: 201\nPlease contact "
-                      "support@kestrovale.org to get this error solved."));
+                      "support@kestrovale.org to get this error solved.\n" +
+                      registry.string() + ": not a settings store (not an SQLite database)"));
 }
 
 // new.dxf is dated later than old.dxf and has the greater handle seed, so comparing

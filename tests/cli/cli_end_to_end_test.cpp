@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -30,11 +31,13 @@ std::string quoted(const std::string& s) {
     return q + "'";
 }
 
-// Runs the front end with a settings store of the test's own.
-RunResult kestrovale(const std::vector<std::string>& args, const std::string& store) {
-    // A run that waits for something forever is stopped and fails its test.
-    std::string cmd =
-        "ARXHOST_REGISTRY=" + quoted(store) + " timeout 120 " + quoted(KESTROVALE_PROGRAM);
+// Runs the front end with a settings store of the test's own; `shell` comes first on the
+// shell's command line (a limit the shell sets for it, or a program that starts it). A
+// run that waits for something forever is stopped and fails its test.
+RunResult kestrovale(const std::vector<std::string>& args, const std::string& store,
+                     const std::string& shell = "") {
+    std::string cmd = shell + "ARXHOST_REGISTRY=" + quoted(store) + " timeout 120 " +
+                      quoted(KESTROVALE_PROGRAM);
     for (const std::string& a : args) cmd += " " + quoted(a);
     cmd += " 2>&1";
     RunResult run;
@@ -172,6 +175,43 @@ TEST_F(FrontEnd, AnInternalErrorEndsTheRunAndVerboseNamesTheEntity) {
             std::string::npos;
         EXPECT_EQ(named, verbose) << run.out;
     }
+}
+
+// The job cannot write its results: in a folder the user may not write in, and beyond the
+// size limit the shell's `ulimit -f` sets. The run ends with the file and the system's
+// reason, and nothing of the job is left in the output folder.
+TEST_F(FrontEnd, ResultsThatCannotBeWrittenAreNamedWithTheReason) {
+    const std::string locked = path("locked"), limited = path("limited");
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    // Root passes over a folder's permissions unless it gives up the power to.
+    const std::string asUser =
+        geteuid() == 0 ? "setpriv --bounding-set -dac_override,-dac_read_search,-fowner env " : "";
+    const std::string lockedJob = locked + "/floorplan-rev-A.CMP/";
+    const std::string limitedJob = limited + "/floorplan-rev-A.CMP/";
+    struct Case {
+        std::string shell, out, message;
+    };
+    const Case cases[] = {
+        {asUser, locked,
+         "Could not create output directory " + lockedJob + ".\nCheck the preferences.\n" +
+             lockedJob + ": Permission denied\nThe output folder was given with --out: " + locked +
+             "/"},
+        // 80 blocks of 512 bytes: room for the settings store, not for every drawing.
+        {"ulimit -f 80; ", limited,
+         "Saving UNN difference drawing failed.\nPossibly the file is open in AutoCAD or in "
+         "another application,\nor the disk may be full.\n" +
+             limitedJob + "KSTV_NUN.DWG: writing failed: File too large"},
+    };
+    for (const Case& c : cases) {
+        RunResult run =
+            kestrovale({"compare", kOld, kNew, "--out", c.out, "--no-pictures"}, store_, c.shell);
+        EXPECT_EQ(run.status, 2) << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos)
+            << "expected: " << c.message << "\ngot: " << run.out;
+        EXPECT_TRUE(fs::is_empty(c.out)) << c.out;
+    }
+    fs::permissions(locked, fs::perms::owner_all);
 }
 
 // Drawings that name shape fonts need them on the support path; the check only asks
