@@ -153,6 +153,16 @@ void XrefCopier::planRecord(TableKind kind, ObjStub* rec) {
     }
     ObjStub* own = nullptr;
     if (kind == TableKind::Layer && name == "0") own = dst_.findRecord(kind, "0");
+    if (kind == TableKind::Layer && name.starts_with('*')) {
+        // A system layer ("*ADSK_SYSTEM_LIGHTS") keeps its name in every drawing: a prefix
+        // before the star would make the name invalid. The host's own layer of that name
+        // serves, else the layer comes under its own name.
+        own = dst_.findRecord(kind, name);
+        if (!own) {
+            copyRecord(kind, rec, name, nullptr);
+            return;
+        }
+    }
     if (kind == TableKind::Ltype &&
         (upper == "BYLAYER" || upper == "BYBLOCK" || upper == "CONTINUOUS"))
         own = dst_.findRecord(kind, name);

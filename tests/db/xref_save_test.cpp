@@ -86,6 +86,8 @@ TEST(XrefSave, OverlaidAndBoundDrawingsReadBackCleanly) {
         EXPECT_EQ(b->pathName(), plan);
         b->close();
         EXPECT_FALSE(recordNamed(back->layerTableId(), "KSTV_OUN|WALLS").isNull());
+        // A system layer keeps its name: a prefix before its star makes it invalid.
+        EXPECT_FALSE(recordNamed(back->layerTableId(), "*ADSK_SYSTEM_LIGHTS").isNull());
     }
 
     recolour(*xrefOf(block));
@@ -98,6 +100,8 @@ TEST(XrefSave, OverlaidAndBoundDrawingsReadBackCleanly) {
         EXPECT_EQ(entitiesOf(b).size(), kPlanEntities);
         EXPECT_EQ(groupText(entitiesOf(b).front(), 8), "KSTV_OUN$0$WALLS");
         EXPECT_EQ(groupText(entitiesOf(b).front(), 62), "1");
+        EXPECT_FALSE(recordNamed(back->layerTableId(), "*ADSK_SYSTEM_LIGHTS").isNull());
+        EXPECT_TRUE(recordNamed(back->layerTableId(), "KSTV_OUN$0$*ADSK_SYSTEM_LIGHTS").isNull());
     }
     expectCleanAudit({overlaid, bound});
 }
