@@ -66,7 +66,14 @@ std::string& moduleFolder() {
     return folder;
 }
 
+std::string& failureDetail() {
+    static std::string detail;
+    return detail;
+}
+
 int fail(int location) {
+    const std::string said = arxhostRegistryLastError();
+    failureDetail() = said.empty() ? std::string() : "\n" + said;
     if (errorHook()) errorHook()(kUnit, location);
     return 0;
 }
@@ -173,6 +180,8 @@ bool isCBlank(char c) {
 }  // namespace
 
 void SetSettingsErrorHook(SettingsErrorHook hook) { errorHook() = std::move(hook); }
+
+std::string SettingsFailureDetail() { return failureDetail(); }
 
 void SetSettingsModuleFolder(std::string folder) { moduleFolder() = std::move(folder); }
 

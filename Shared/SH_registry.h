@@ -23,6 +23,9 @@ using SettingsErrorHook = std::function<void(std::string_view unit, int location
 
 // Set once by each module when it is loaded; an empty hook drops the reports.
 void SetSettingsErrorHook(SettingsErrorHook hook);
+// What the store said about the failure being reported, for the hook to show beside the
+// internal error text: "\n<store file>: <what went wrong>", or empty when it said nothing.
+std::string SettingsFailureDetail();
 // The folder of the module's own file, ending with "/"; the default variable
 // selection file lies there.
 void SetSettingsModuleFolder(std::string folder);

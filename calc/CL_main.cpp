@@ -75,7 +75,10 @@ void RecordModuleFile(const std::string& modulePath) {
 }
 
 void RouteSettingsFailures() {
-    SetSettingsErrorHook([](std::string_view unit, int location) { FailInternal(unit, location); });
+    // The internal error text, and beside it the store's file and what went wrong there.
+    SetSettingsErrorHook([](std::string_view unit, int location) {
+        FailCall(InternalErrorText(unit, location) + SettingsFailureDetail());
+    });
 }
 
 namespace {

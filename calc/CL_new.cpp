@@ -5,17 +5,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
 #include "CL_job.h"
 #include "CL_main.h"
 #include "CL_tables.h"
+#include "SH_job_directory.h"
 #include "SH_registry.h"
 #include "arxhost/aced.h"
 #include "arxhost/paths.h"
 #include "arxhost/utf8.h"
 #include "difference_drawings.h"
+#include "job_files.h"
 #include "job_phases.h"
 #include "match_entities.h"
 #include "progress_dialog.h"
@@ -41,6 +44,13 @@ struct OutputPaths {
     DifferenceDrawingPaths drawings;
     std::string summary, tableDetail, readme, extents;
 };
+
+// A folder from the settings or the host names its place with or without the closing
+// separator; without it the job directory would land beside the folder.
+std::string AsFolder(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
 
 OutputPaths MakeOutputPaths(const std::string& jobDir) {
     OutputPaths p;
@@ -114,13 +124,13 @@ int PlainJobDirectory(int locationType, std::string& plain) {
         case 2: {
             std::string prefix;
             if (!TempPrefix(prefix)) return 0;
-            plain = prefix + oldParts.name + ".CMP/";
+            plain = AsFolder(prefix) + oldParts.name + ".CMP/";
             return 1;
         }
         case 3: {
             std::string folder;
             if (!ReadSettingString("OutputLocationDir", folder)) return Fail(kLocNewLocationDir);
-            plain = folder + oldParts.name + ".CMP/";
+            plain = AsFolder(folder) + oldParts.name + ".CMP/";
             return 1;
         }
         default:
@@ -155,9 +165,15 @@ int MakeJobDirectory(const std::string& plain, std::string& jobDir) {
                             "then try again.");
         jobDir = tried;
     }
-    if (mkdir(jobDir.c_str(), 0777) != 0)
-        return FailWith("Could not create output directory " + jobDir +
-                        ".\nCheck the preferences.");
+    const std::string cannotCreate =
+        "Could not create output directory " + jobDir + ".\nCheck the preferences.";
+    // The job's directory is remembered in LastDir, which holds no longer text: a job
+    // whose results could not be found again is not started.
+    if (arxhost::countCodePoints(jobDir) > static_cast<std::size_t>(kSettingTextMaxChars))
+        return FailWith(cannotCreate + FileReason(jobDir, "the path is longer than the " +
+                                                              std::to_string(kSettingTextMaxChars) +
+                                                              " characters a setting can hold"));
+    if (mkdir(jobDir.c_str(), 0777) != 0) return FailWith(cannotCreate + FileReason(jobDir, errno));
     return 1;
 }
 
@@ -195,7 +211,9 @@ void CheckDates(const AcDbDatabase& oldDb, const AcDbDatabase& newDb) {
 int StartTableDetailReport(const std::string& path) {
     CalcModuleState& state = CalcState();
     state.job.tableDetail.reset(std::fopen(path.c_str(), "w"));
-    if (!state.job.tableDetail) return FailWith("Cannot create Table Detail report " + path + ".");
+    if (!state.job.tableDetail)
+        return FailWith("Cannot create Table Detail report " + path + "." +
+                        FileReason(path, errno));
     std::fprintf(state.job.tableDetail.get(), "[GENERAL]\nOLD=%s\nNEW=%s\n", state.oldPath.c_str(),
                  state.newPath.c_str());
     return 1;
@@ -281,10 +299,18 @@ std::string NumberedJobDirectory(const std::string& plainJobDirectory, int numbe
     return stem + "_" + std::to_string(number) + ".CMP/";
 }
 
+bool NamesShapeFile(const std::string& fileName) {
+    // ".Shx" and every other spelling: file names do not tell letters' case apart where
+    // drawings are made.
+    std::string lower = fileName;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower.find(".shx") != std::string::npos;
+}
+
 bool FindShapeFile(const std::string& fileName, std::string& failureText) {
     std::string name = fileName;
-    if (name.find(".shx") == std::string::npos && name.find(".SHX") == std::string::npos)
-        name += ".shx";
+    if (!NamesShapeFile(name)) name += ".shx";
     // Room for 520 characters of up to four bytes each.
     char found[520 * 4];
     if (acedFindFile(name.c_str(), found, sizeof found) == RTNORM) return true;
@@ -332,9 +358,7 @@ ShapeFileCheck FindMissingShapeFile(AcDbDatabase* database) {
         bool found = true;
         if (style->isShapeFile())
             found = FindShapeFile(font, check.missingText);
-        else if ((font.find(".shx") != std::string::npos ||
-                  font.find(".SHX") != std::string::npos) &&
-                 !bigFont.empty())
+        else if (NamesShapeFile(font) && !bigFont.empty())
             found = FindShapeFile(bigFont, check.missingText);
         if (!found) return check;
         check.missingText.clear();
@@ -353,30 +377,14 @@ int CheckShapeFiles(AcDbDatabase* database) {
 
 int WriteReadme() {
     ReportFile readme = std::move(CalcState().job.readme);
-    if (!readme) return 0;
-    std::fputs(
-        "This directory contains temporary drawings and reports\ncreated by Kestrovale 2015, an "
-        "extension to AutoCAD.\n\nUnder normal use the following files should be treated\nas "
-        "temporary files and can be deleted safely:\n\n",
-        readme.get());
-    static constexpr const char* kNames[] = {"Kestrovale - Old drawing.bak",
-                                             "Kestrovale - New drawing.bak",
-                                             "Kestrovale - Combined drawing.bak",
-                                             "KSTV_EXT.DAT",
-                                             "KSTV_NAD.DWG",
-                                             "KSTV_NCH.DWG",
-                                             "KSTV_NUN.DWG",
-                                             "KSTV_OCH.DWG",
-                                             "KSTV_ODL.DWG",
-                                             "KSTV_OUN.DWG",
-                                             "Kestrovale - Old drawing.dwg",
-                                             "Kestrovale - New drawing.dwg",
-                                             "Kestrovale - Combined drawing.dwg",
-                                             "KSTV_SUM.TXT",
-                                             "KSTV_TBL.TXT",
-                                             "README.TXT"};
-    for (const char* name : kNames) std::fprintf(readme.get(), "%s\n", name);
-    return std::fclose(readme.release()) == 0 ? 1 : 0;
+    if (!readme) return Fail(kLocNewReadme);
+    std::fputs(kJobReadmeIntro, readme.get());
+    for (const char* name : kJobReadmeNames) std::fprintf(readme.get(), "%s\n", name);
+    const std::string failure = CloseWrittenFile(readme);
+    if (!failure.empty())
+        return FailWith("Error while writing readme file." +
+                        FileReason(CalcState().jobDir + "README.TXT", failure));
+    return 1;
 }
 
 // The job never writes over a file that was there before it.
@@ -398,11 +406,19 @@ int CheckNoOutputFileExists(const std::string& jobDir) {
 }
 
 int CloseReports() {
-    JobResources& job = CalcState().job;
-    int closed = 1;
-    if (job.summary && std::fclose(job.summary.release()) != 0) closed = 0;
-    if (job.tableDetail && std::fclose(job.tableDetail.release()) != 0) closed = 0;
-    return closed;
+    CalcModuleState& state = CalcState();
+    struct Report {
+        ReportFile& file;
+        const char* name;
+    };
+    for (const Report& report : {Report{state.job.summary, "KSTV_SUM.TXT"},
+                                 Report{state.job.tableDetail, "KSTV_TBL.TXT"}}) {
+        const std::string failure = CloseWrittenFile(report.file);
+        if (!failure.empty())
+            return FailWith("Error while writing report file." +
+                            FileReason(state.jobDir + report.name, failure));
+    }
+    return 1;
 }
 
 namespace {
@@ -438,12 +454,18 @@ int RunCompareJob() {
     int locationType = 0;
     if (!ReadSettingInt("OutputLocationType", locationType)) return Fail(kLocNewLocationType);
 
-    // A fresh job directory with none of the output files in it.
+    // A fresh job directory with none of the output files in it; a job that fails takes
+    // away again what it made there.
     std::string plain;
     if (!PlainJobDirectory(locationType, plain)) return 0;
     if (!MakeJobDirectory(plain, state.jobDir)) return 0;
-    if (!CheckNoOutputFileExists(state.jobDir)) return 0;
     const OutputPaths paths = MakeOutputPaths(state.jobDir);
+    MadeJobDirectory madeDirectory;
+    if (!CheckNoOutputFileExists(state.jobDir)) return 0;
+    madeDirectory.made(state.jobDir,
+                       {paths.drawings.nad, paths.drawings.odl, paths.drawings.och,
+                        paths.drawings.nch, paths.drawings.oun, paths.drawings.nun, paths.summary,
+                        paths.tableDetail, paths.readme, paths.extents});
 
     // Both drawings, checked.
     if (!ReadDrawings()) return 0;
@@ -490,10 +512,12 @@ int RunCompareJob() {
     phases.end("drawings");
 
     // Nothing of the job stays behind but its directory.
-    if (!CloseReports()) return Fail(kLocNewCloseReports);
+    if (!CloseReports()) return 0;
     job.newDb.reset();
     job.oldDb.reset();
     phases.end("release");
     RememberJobDirectory(state.jobDir);
+    // Complete on disk and remembered: the job's results stay whatever the handing back.
+    madeDirectory.keep();
     return ReturnSuccess();
 }

@@ -11,13 +11,16 @@ int RunCompareJob();
 // 1 when every shape and big-font file the text styles of the database need can be
 // found; 0 after the call was failed with the name of the first one missing.
 int CheckShapeFiles(AcDbDatabase* database);
+// Whether a font file name names a compiled shape file: it holds ".shx" in any case.
+bool NamesShapeFile(const std::string& fileName);
 // Looks for a shape file by its name (".shx" added when missing), then by its name
 // without folder. When neither is found, failureText holds the message naming it.
 bool FindShapeFile(const std::string& fileName, std::string& failureText);
-// Writes the README into the job's open README file and closes it; 1 when the close
-// succeeded.
+// Writes the README into the job's open README file and closes it; 1 when every write
+// reached the disk, else 0 after the call was failed naming the file and the reason.
 int WriteReadme();
-// Closes the summary, then the table detail report; 1 when both closed without error.
+// Closes the summary, then the table detail report; 1 when every write of both reached
+// the disk, else 0 after the call was failed naming the file and the reason.
 int CloseReports();
 // 1 when none of the job's output files exists in the job directory; else 0 after the
 // call was failed naming the first one found.

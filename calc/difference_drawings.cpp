@@ -3,6 +3,7 @@
 #include "difference_drawings.h"
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "CL_main.h"
 #include "arxhost/db.h"
+#include "job_files.h"
 #include "match_entities.h"
 
 namespace {
@@ -95,9 +97,11 @@ int SaveCategory(AcDbDatabase* database, const AcDbObjectIdArray& category,
     if (category.isEmpty()) return 1;
     if (!SetLayersLocked(lockedLayers, true)) return 0;
     if (database->saveAs(path.c_str(), AcDb::kDHL_1027) != Acad::eOk) {
+        // The host's reason names the file.
         FailCall(std::string("Saving ") + label +
                  " difference drawing failed.\nPossibly the file is open in AutoCAD or in "
-                 "another application,\nor the disk may be full.");
+                 "another application,\nor the disk may be full.\n" +
+                 database->lastErrorMessage());
         return 0;
     }
     return SetLayersLocked(lockedLayers, false);
@@ -126,20 +130,22 @@ int WriteExtentsFile(const std::string& path) {
     unsigned char bytes[48];
     for (int i = 0; i < 6; ++i) PutLittleEndian(values[i], bytes + 8 * i);
 
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    ReportFile file(std::fopen(path.c_str(), "wb"));
     if (!file) {
-        FailCall("Cannot open extents file.");
+        FailCall("Cannot open extents file." + FileReason(path, errno));
         return 0;
     }
-    // The minimum and the maximum are each one block of 24 bytes.
+    // The minimum and the maximum are each one block of 24 bytes. A block that stays in
+    // the buffer fails only when the file is closed; either is a failed write.
     if (std::fwrite(bytes, 24, 1, file.get()) != 1 ||
         std::fwrite(bytes + 24, 24, 1, file.get()) != 1) {
+        const int error = errno;
         file.reset();
-        FailCall("Error while writing extents file.");
+        FailCall("Error while writing extents file." + FileReason(path, error));
         return 0;
     }
-    if (std::fclose(file.release()) != 0) {
-        FailCall("Cannot close extents file.");
+    if (const std::string failure = CloseWrittenFile(file); !failure.empty()) {
+        FailCall("Cannot close extents file." + FileReason(path, failure));
         return 0;
     }
     return 1;

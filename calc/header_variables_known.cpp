@@ -81,6 +81,23 @@ Verdict sameValue(Kind kind, AcDbObjectId a, AcDbObjectId b) {
     return kind == Kind::MlStyleName ? SameMlineStyleName(a, b) : SameRecordName(a, b);
 }
 
+// Any variable by its value in each drawing.
+template <class T>
+Verdict sameVariable(Kind kind, const T& a, const T& b, const AcDbDatabase&, const AcDbDatabase&,
+                     const char*) {
+    return sameValue(kind, a, b);
+}
+// A variable that names a record which neither drawing holds: the names the drawings
+// give still differ or not (two missing layers of different names are no same layer).
+Verdict sameVariable(Kind kind, AcDbObjectId a, AcDbObjectId b, const AcDbDatabase& oldDb,
+                     const AcDbDatabase& newDb, const char* dxfName) {
+    if (!a.isNull() || !b.isNull()) return sameValue(kind, a, b);
+    std::string oldName, newName;
+    oldDb.getHeaderText(dxfName, oldName);
+    newDb.getHeaderText(dxfName, newName);
+    return verdictOf(SameText(oldName, newName));
+}
+
 // The two texts the host hands over allocated: absent on both sides, or present on
 // both and identical ignoring case.
 template <Acad::ErrorStatus (AcDbDatabase::*Get)(char*&) const, int OldLocation, int NewLocation>
@@ -109,9 +126,9 @@ struct KnownVariable {
 const std::vector<KnownVariable>& knownVariables() {
     static const std::vector<KnownVariable> known = [] {
         std::vector<KnownVariable> v = {
-#define HEADER_VAR(acc, name, code, kind, dflt)               \
-    {#acc, [](const AcDbDatabase& o, const AcDbDatabase& n) { \
-         return sameValue(Kind::kind, o.acc(), n.acc());      \
+#define HEADER_VAR(acc, name, code, kind, dflt)                   \
+    {#acc, [](const AcDbDatabase& o, const AcDbDatabase& n) {     \
+         return sameVariable(Kind::kind, o.acc(), n.acc(), o, n, name); \
      }},
 #define HEADER_VAR_(name, code, kind, dflt)
 #include "arxhost/header_vars.def"

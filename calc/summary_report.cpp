@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include "CL_main.h"
 #include "SH_product.h"
 #include "arxhost/utf8.h"
+#include "job_files.h"
 
 namespace {
 
@@ -138,12 +140,12 @@ int WriteSummaryHeader(const std::string& summaryPath, const std::string& readme
     }
     state.job.summary.reset(std::fopen(summaryPath.c_str(), "w"));
     if (!state.job.summary) {
-        FailCall("Cannot open report file.");
+        FailCall("Cannot open report file." + FileReason(summaryPath, errno));
         return 0;
     }
     state.job.readme.reset(std::fopen(readmePath.c_str(), "w"));
     if (!state.job.readme) {
-        FailCall("Cannot open readme file.");
+        FailCall("Cannot open readme file." + FileReason(readmePath, errno));
         return 0;
     }
 

@@ -1,6 +1,9 @@
 // Block definitions: compared by their entities, through the matching model space is
 // compared by. External-reference definitions are erased from the side databases, so
 // the difference drawings saved from them later carry none.
+#include <cmath>
+
+#include "CL_job.h"
 #include "match_entities.h"
 #include "tables_scheme.h"
 
@@ -45,11 +48,21 @@ Verdict compareBlocks(AcDbSymbolTableRecord* oldRecord, AcDbSymbolTableRecord* n
 
 }  // namespace
 
+// Whether two base points lie within the precision: a moved base point moves every
+// reference of the block, so the definitions differ though their entities do not.
+bool SameBasePoint(const AcDbBlockTableRecord* oldRecord, const AcDbBlockTableRecord* newRecord) {
+    const AcGePoint3d a = oldRecord->origin(), b = newRecord->origin();
+    const double precision = CalcState().precision;
+    return std::fabs(a.x - b.x) <= precision && std::fabs(a.y - b.y) <= precision &&
+           std::fabs(a.z - b.z) <= precision;
+}
+
 int CompareBlockDefinitions(AcDbBlockTableRecord* oldRecord, AcDbBlockTableRecord* newRecord,
                             bool& equal) {
     CategoryLists lists;
     if (!MatchEntities(oldRecord, newRecord, lists)) return 0;
-    equal = lists.nch.isEmpty() && lists.nad.isEmpty() && lists.odl.isEmpty();
+    equal = lists.nch.isEmpty() && lists.nad.isEmpty() && lists.odl.isEmpty() &&
+            SameBasePoint(oldRecord, newRecord);
     return 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,19 @@ std::string ReadFailureDetail(const std::string& message, const CompareOptions& 
     std::string reason = db.lastErrorMessage();
     if (reason.empty()) return "";
     return "\n" + (reason.find(*drawing) == std::string::npos ? *drawing + ": " : "") + reason;
+}
+
+// A shape file the host does not ship is one only the user has: say how to give it.
+std::string ShapeFileHint(const std::string& message) {
+    if (message.rfind("Shape file must be in AutoCAD's path:\n", 0) != 0) return "";
+    return "\nThe host does not ship this file; give the folder that holds it with --support DIR.";
+}
+
+// The job sends the user to the preferences for the folder; on this command line it came
+// from --out.
+std::string OutputFolderDetail(const std::string& message, const CompareOptions& o) {
+    if (o.outDir.empty() || message.rfind("Could not create output directory ", 0) != 0) return "";
+    return "\nThe output folder was given with --out: " + o.outDir;
 }
 
 int fail(const std::string& message) {
@@ -346,7 +360,9 @@ int compare(CompareOptions o) {
             job = takeJobResult("kstv-cli-result");
             if (!job.ok)
                 return fail(job.message.empty() ? "the compare job failed:\n" + hostOutput
-                                                : job.message + ReadFailureDetail(job.message, o));
+                                                : job.message + ReadFailureDetail(job.message, o) +
+                                                      ShapeFileHint(job.message) +
+                                                      OutputFolderDetail(job.message, o));
             // A marked-up drawing is made from the difference drawings its side has;
             // without any (nothing differs) there is nothing to open.
             auto has = [&](std::initializer_list<const char*> names) {
@@ -415,6 +431,9 @@ int compare(CompareOptions o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file that outgrows the size limit fails its write with a reason the job reports,
+    // instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     ParsedCommandLine cl;
     if (std::string e = parseCommandLine(argc, argv, cl); !e.empty()) {
         std::fprintf(stderr, "kestrovale: %s\n%s", e.c_str(), usageText());

@@ -21,7 +21,9 @@ void CommandFast();                    // KSTV_UI_FAST      (UI_fast)
 // as AutoDelFile says. 1, or 0 when AutoDelFile cannot be read.
 int CleanUpTempDirs();
 // Deletes the files of one job directory (ending with "/"); final: also the reports
-// when no drawing is left there. Always 1.
+// when no drawing is left there. A folder that is no job directory, and a file that an
+// open document holds, are left alone. Always 1.
 int DeleteJobFiles(const std::string& jobDirectory, bool final);
-// Registers a job directory whose files the clean-up at unload may delete.
+// Registers a job directory whose files the clean-up at unload may delete; any other
+// folder is not registered.
 void AddTempDir(const std::string& jobDirectory);

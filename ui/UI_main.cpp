@@ -137,8 +137,7 @@ void RecordModuleFolder() {
 }
 
 void Load() {
-    SetSettingsErrorHook(
-        [](std::string_view unit, int location) { ReportInternalError(unit, location); });
+    SetSettingsErrorHook(ReportSettingsFailure);
     if (!RegisterLispFunctions()) return;
     RecordModuleFolder();
     UiModuleState& state = UiState();

@@ -105,7 +105,8 @@ bool FinishMarkupDocument(AcApDocManager* documents, AcApDocument* document,
         database->saveAs(path.c_str(), true, AcDb::kDHL_CURRENT, nullptr) == Acad::eOk;
     if (!named) {
         ShowErrorBox("The new document could not be named and saved as\n" + path +
-                     "\nIf you want to keep it, save it to another directory.");
+                     "\nIf you want to keep it, save it to another directory.\n" +
+                     database->lastErrorMessage());
     }
     document->popDbmod();
     if (documents->unlockDocument(document) != Acad::eOk) return Fail(kLocUnlockAfterName);

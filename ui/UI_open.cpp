@@ -331,18 +331,23 @@ void OpenResults(bool rememberOptions) {
 
 void CommandOpenNew() {
     BeginOperation();
-    if (!ReadSettingString("LastDir", CurrentJobDir())) {
+    std::string lastJob;
+    if (!ReadSettingString("LastDir", lastJob)) {
         ReportInternalError(kUnitUiOpen, kLocReadLastDir);
         return;
     }
+    CurrentJobDir() = lastJob;
     OpenResults(true);
-    AddTempDir(CurrentJobDir());
+    // The job just calculated is what the clean-up may delete, never a folder the user
+    // browsed to in the dialog (AddTempDir takes only a job's own directory).
+    if (!lastJob.empty()) lastJob = WithSlash(lastJob);
+    AddTempDir(lastJob);
     int autoDelete = 0;
     if (!ReadSettingInt("AutoDelFile", autoDelete)) {
         ReportInternalError(kUnitUiOpen, kLocReadAutoDel);
         return;
     }
-    if (autoDelete == 2) DeleteJobFiles(CurrentJobDir(), false);
+    if (autoDelete == 2) DeleteJobFiles(lastJob, false);
 }
 
 void CommandOpenOpen() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SH_product.h"
+#include "SH_registry.h"
 #include "arxhost/aced.h"
 #include "arxhost/resource_scope.h"
 #include "arxhost/ui_services.h"
@@ -67,6 +68,10 @@ void ReportOnce(const std::string& text) {
 
 void ReportInternalError(std::string_view unit, int location) {
     ReportOnce(InternalErrorText(unit, location));
+}
+
+void ReportSettingsFailure(std::string_view unit, int location) {
+    ReportOnce(InternalErrorText(unit, location) + SettingsFailureDetail());
 }
 
 void ShowErrorBox(const std::string& text) {

@@ -38,6 +38,9 @@ void BeginOperation();
 // Shows "<text>\n\nOperation canceled." once per operation.
 void ReportOnce(const std::string& text);
 void ReportInternalError(std::string_view unit, int location);
+// The settings store's failures: the internal error text, and beside it the store's file
+// and what went wrong there.
+void ReportSettingsFailure(std::string_view unit, int location);
 // Message boxes: "Kestrovale error" with an error icon owned by the main window, and
 // "Kestrovale" without an icon owned by the foreground window. The texts are shown as
 // given (no formatting).

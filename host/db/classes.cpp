@@ -102,6 +102,12 @@ ARXHOST_DEFINE(AcDb3dSolid, AcDbEntity, "3DSOLID")
 ARXHOST_DEFINE(AcDbBody, AcDbEntity, "BODY")
 ARXHOST_DEFINE(AcDbRegion, AcDbEntity, "REGION")
 ARXHOST_DEFINE(AcDbSurface, AcDbEntity, "SURFACE")
+ARXHOST_DEFINE(AcDbPlaneSurface, AcDbSurface, "PLANESURFACE")
+ARXHOST_DEFINE(AcDbExtrudedSurface, AcDbSurface, "EXTRUDEDSURFACE")
+ARXHOST_DEFINE(AcDbLoftedSurface, AcDbSurface, "LOFTEDSURFACE")
+ARXHOST_DEFINE(AcDbRevolvedSurface, AcDbSurface, "REVOLVEDSURFACE")
+ARXHOST_DEFINE(AcDbSweptSurface, AcDbSurface, "SWEPTSURFACE")
+ARXHOST_DEFINE(AcDbNurbSurface, AcDbSurface, "NURBSURFACE")
 ARXHOST_DEFINE(AcDbSubDMesh, AcDbEntity, "MESH")
 ARXHOST_DEFINE(AcDbViewport, AcDbEntity, "VIEWPORT")
 ARXHOST_DEFINE(AcDbPoint, AcDbEntity, "POINT")
@@ -113,7 +119,10 @@ ARXHOST_DEFINE(AcDbShape, AcDbEntity, "SHAPE")
 ARXHOST_DEFINE(AcDbOleFrame, AcDbEntity, "OLEFRAME")
 ARXHOST_DEFINE(AcDbOle2Frame, AcDbOleFrame, "OLE2FRAME")
 ARXHOST_DEFINE(AcDbLight, AcDbEntity, "LIGHT")
-ARXHOST_DEFINE(AcDbUnderlayReference, AcDbEntity, "PDFUNDERLAY")
+ARXHOST_DEFINE(AcDbUnderlayReference, AcDbEntity, "")
+ARXHOST_DEFINE(AcDbPdfReference, AcDbUnderlayReference, "PDFUNDERLAY")
+ARXHOST_DEFINE(AcDbDwfReference, AcDbUnderlayReference, "DWFUNDERLAY")
+ARXHOST_DEFINE(AcDbDgnReference, AcDbUnderlayReference, "DGNUNDERLAY")
 ARXHOST_DEFINE(AcDbSection, AcDbEntity, "SECTION")
 ARXHOST_DEFINE(AcDbProxyEntity, AcDbEntity, "ACAD_PROXY_ENTITY")
 ARXHOST_DEFINE(AcDbZombieEntity, AcDbProxyEntity, "")
@@ -178,7 +187,10 @@ const std::map<std::string, const AcRxClass*, std::less<>>& directTypes() {
             AcDbSurface::desc(), AcDbSubDMesh::desc(), AcDbViewport::desc(), AcDbPoint::desc(),
             AcDbSolid::desc(), AcDbTrace::desc(), AcDbFace::desc(), AcDbMline::desc(),
             AcDbShape::desc(), AcDbOleFrame::desc(), AcDbOle2Frame::desc(), AcDbLight::desc(),
-            AcDbSection::desc(), AcDbProxyEntity::desc(),
+            AcDbSection::desc(), AcDbPlaneSurface::desc(), AcDbExtrudedSurface::desc(),
+            AcDbLoftedSurface::desc(), AcDbRevolvedSurface::desc(), AcDbSweptSurface::desc(),
+            AcDbNurbSurface::desc(), AcDbPdfReference::desc(), AcDbDwfReference::desc(),
+            AcDbDgnReference::desc(),
             AcDbBlockTableRecord::desc(), AcDbLayerTableRecord::desc(),
             AcDbTextStyleTableRecord::desc(), AcDbLinetypeTableRecord::desc(),
             AcDbViewTableRecord::desc(), AcDbUCSTableRecord::desc(),
@@ -194,11 +206,8 @@ const std::map<std::string, const AcRxClass*, std::less<>>& directTypes() {
         for (const AcRxClass* c : list) t[c->dxfName()] = c;
         t["MULTILEADER"] = AcDbMLeader::desc();
         t["MLEADER"] = AcDbMLeader::desc();
-        for (const char* s : {"EXTRUDEDSURFACE", "LOFTEDSURFACE", "REVOLVEDSURFACE",
-                              "SWEPTSURFACE", "PLANESURFACE", "NURBSURFACE"})
-            t[s] = AcDbSurface::desc();
-        for (const char* s : {"DWFUNDERLAY", "DGNUNDERLAY", "PDFUNDERLAY"})
-            t[s] = AcDbUnderlayReference::desc();
+        // A proxy's run-time class is the stand-in a CAD program makes for it.
+        t["ACAD_PROXY_ENTITY"] = AcDbZombieEntity::desc();
         t["3DLINE"] = AcDbLine::desc();
         return t;
     }();

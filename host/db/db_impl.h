@@ -92,6 +92,15 @@ public:
     // Creates whatever a drawing must hold and the file did not: tables, layer 0, the
     // standard linetypes, styles, model and paper space, the named-object dictionary...
     void ensureStructure();
+    // Creates, as a reader of a drawing does, the layers that entities name and the
+    // layer table does not hold (a file with an entities section only names layers it
+    // never defines).
+    void ensureEntityLayers();
+    // Defines, empty, the blocks that references insert and the drawing does not define,
+    // with a note: the references stay, as the drawing's reader keeps them.
+    void ensureInsertedBlocks();
+    // A block record with its BLOCK and ENDBLK (paper: of a paper space).
+    ObjStub* ensureBlock(const std::string& name, bool paper);
 };
 
 // Text of a group, parsed: these never fail; an unparsable number reads as 0.
@@ -107,6 +116,9 @@ std::string upperCase(std::string_view s);
 
 struct resbuf;
 // Extended data of the groups from `from` on, of one application (null: all), as a chain.
+// An object's groups as the database stores them (the file's order and spelling, before
+// any description), as acdbEntGet's chain; for the host's own readers of stored groups.
+resbuf* arxhostEntGetAsStored(const std::int64_t* ent);
 resbuf* arxhostXdataChain(const std::vector<arxhost::db::Tag>& tags, std::size_t from,
                           const char* app, arxhost::db::DbImpl* db);
 std::vector<arxhost::db::Tag> arxhostTagsFromXdata(const resbuf* rb);

@@ -614,6 +614,8 @@ private:
             db_.rootDict = db_.objects[0];
         db_.fileVersion = version_.empty() ? "AC1009" : version_;
         db_.ensureStructure();
+        db_.ensureEntityLayers();
+        db_.ensureInsertedBlocks();
         breakSelfInsertion();
     }
 

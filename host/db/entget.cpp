@@ -236,7 +236,7 @@ Acad::ErrorStatus acdbGetObjectId(AcDbObjectId& id, const ads_name name) {
 }
 
 namespace {
-resbuf* entGet(const ads_name ent, const resbuf* apps) {
+resbuf* entGet(const ads_name ent, const resbuf* apps, bool asStored = false) {
     const ObjStub* s = liveStub(ent);
     if (!s) return nullptr;
     const DbImpl& db = s->db->impl();
@@ -247,6 +247,11 @@ resbuf* entGet(const ads_name ent, const resbuf* apps) {
     if (!c.next(type)) return out.head;
     out.add(0)->resval.rstring = newString(type.value);
     out.add(5)->resval.rstring = newString(formatHandle(s->handle));
+    if (asStored) {
+        appendGroups(
+            out, [&](TagRef& t) { return c.next(t); }, &db, false);
+        return out.head;
+    }
     auto description = descriptions.take();
     std::string owner;
     description->build(c, ownerHandle(s, owner));
@@ -282,6 +287,7 @@ resbuf* entGet(const ads_name ent, const resbuf* apps) {
 }  // namespace
 
 resbuf* acdbEntGet(const ads_name ent) { return entGet(ent, nullptr); }
+resbuf* arxhostEntGetAsStored(const ads_name ent) { return entGet(ent, nullptr, true); }
 resbuf* acdbEntGetX(const ads_name ent, const resbuf* apps) { return entGet(ent, apps); }
 
 AcDbEntityGroupReader::AcDbEntityGroupReader(const ads_name ent, bool withXdata)

@@ -308,6 +308,39 @@ KSTV_GROUPS(kUnderlay) = {
     {282, S::UnlessDefault, "0"},
 };
 
+// Multilines: the vertex count is what the list shows; each vertex's direction, miter
+// and element parameters follow in the file's order.
+KSTV_GROUPS(kMline) = {
+    {340, S::UnlessDefault, "0"}, {2, S::Always, "Standard"},  {40, S::UnlessDefault, "1"},
+    {70, S::UnlessDefault, "0"},  {71, S::UnlessDefault, "1"}, {72, S::Never},
+    {73, S::Always, "0"},         {10, S::Always, "0,0,0"},    {210, S::Always, "0,0,1"},
+};
+
+// A helix follows its spline; the version groups are no state of it.
+KSTV_GROUPS(kHelix) = {
+    {90, S::Never},
+    {91, S::Never},
+    {10, S::Always, "0,0,0"},
+    {11, S::Always, "1,0,0"},
+    {12, S::Always, "0,0,1"},
+    {40, S::Always, "1"},
+    {41, S::Always, "1"},
+    {42, S::Always, "1"},
+    {290, S::UnlessDefault, "0"},
+    {280, S::UnlessDefault, "1"},
+};
+
+// Meshes: version and vertex count before the vertices and faces in sequence.
+KSTV_GROUPS(kSubDMesh) = {
+    {71, S::Never},
+    {72, S::UnlessDefault, "0"},
+    {91, S::UnlessDefault, "0"},
+    {92, S::Never},
+};
+
+// Tables follow their block reference; the cells are a sequence.
+KSTV_GROUPS(kTable) = {{280, S::Never}, {342, S::IfPresent}, {343, S::IfPresent}};
+
 KSTV_GROUPS(kModelerGeometry) = {{70, S::UnlessDefault, "1"}};
 
 // A multileader's version comes first; its context data and leaders are a sequence.
@@ -338,11 +371,13 @@ constexpr SubclassDecl kSubclasses[] = {
     {"AcDbFaceRecord", kVertex},
     {"AcDbFcf", kTolerance},
     {"AcDbHatch", kHatch, true},
+    {"AcDbHelix", kHelix},
     {"AcDbLeader", kLeader, true},
     {"AcDbLine", kLine},
     {"AcDbMInsertBlock", kBlockReference},
     {"AcDbMLeader", kMLeader, true, nullptr, {}, kMLeaderLine},
     {"AcDbMText", kMText, true},
+    {"AcDbMline", kMline, true},
     {"AcDbModelerGeometry", kModelerGeometry, true},
     {"AcDbOrdinateDimension", kOrdinateDimension},
     {"AcDbPoint", kPoint},
@@ -357,6 +392,8 @@ constexpr SubclassDecl kSubclasses[] = {
     {"AcDbRotatedDimension", std::span<const GroupDecl>(kNone, 0)},
     {"AcDbShape", kShape},
     {"AcDbSpline", kSpline, true, nullptr, kSplineSequence},
+    {"AcDbSubDMesh", kSubDMesh, true},
+    {"AcDbTable", kTable, true},
     {"AcDbText", kText},
     {"AcDbTrace", kTrace},
     {"AcDbUnderlayReference", kUnderlay, true},

@@ -8,7 +8,7 @@
 // the subclass that declares it, as a reader of a CAD program puts it into that field.
 #include "db/entity_description.h"
 
-#include <array>
+#include <charconv>
 #include <cmath>
 
 #include "db/db_impl.h"
@@ -18,14 +18,6 @@
 namespace arxhost::db {
 
 namespace {
-
-// One value of the description: a single group, or a point's x, y and z.
-struct Item {
-    int code = 0;
-    std::array<std::string_view, 3> v{};
-    std::uint8_t n = 1;
-    bool used = false;
-};
 
 // Points as the description joins them: the DXF reference's points, and the direction
 // vectors 211-219 that the host hands out as three reals.
@@ -50,28 +42,7 @@ bool isCommonProperty(int code) {
     }
 }
 
-// The groups from i on as items, a point's coordinates joined.
-std::vector<Item> itemsOf(const std::vector<TagRef>& g, std::size_t from, std::size_t to) {
-    std::vector<Item> out;
-    out.reserve(to - from);
-    for (std::size_t i = from; i < to; ++i) {
-        Item it;
-        it.code = g[i].code;
-        it.v[0] = g[i].value;
-        if (isPoint(it.code)) {
-            if (i + 1 < to && g[i + 1].code == it.code + 10) {
-                it.v[1] = g[++i].value;
-                it.n = 2;
-                if (i + 1 < to && g[i + 1].code == it.code + 20) {
-                    it.v[2] = g[++i].value;
-                    it.n = 3;
-                }
-            }
-        }
-        out.push_back(it);
-    }
-    return out;
-}
+const SubclassDecl* declOf(const void* d) { return static_cast<const SubclassDecl*>(d); }
 
 const GroupDecl* declared(const SubclassDecl* d, int code) {
     if (!d) return nullptr;
@@ -80,58 +51,63 @@ const GroupDecl* declared(const SubclassDecl* d, int code) {
     return nullptr;
 }
 
-// The default of a declaration as an item.
-Item defaultItem(const GroupDecl& d) {
-    Item it;
-    it.code = d.code;
+// The k-th coordinate of a default ("0,0,1").
+std::string_view defaultPart(const GroupDecl& d, std::size_t k) {
     std::string_view v = d.value ? d.value : "";
-    if (!isPoint(d.code)) {
-        it.v[0] = v;
-        return it;
-    }
-    for (std::size_t k = 0; k < 3; ++k) {
+    for (; k > 0; --k) {
         std::size_t comma = v.find(',');
-        it.v[k] = v.substr(0, comma);
         v = comma == std::string_view::npos ? std::string_view() : v.substr(comma + 1);
     }
-    it.n = 3;
-    return it;
+    return v.substr(0, v.find(','));
 }
 
-bool holdsDefault(const Item& it, const GroupDecl& d) {
+template <class ItemT>
+bool holdsDefault(const ItemT& it, const GroupDecl& d) {
     if (!d.value) return false;
-    Item def = defaultItem(d);
     if (isPoint(it.code)) {
         for (std::size_t k = 0; k < 3; ++k)
-            if (parseReal(k < it.n ? it.v[k] : "0") != parseReal(def.v[k])) return false;
+            if (parseReal(k < it.n ? it.v[k] : "0") != parseReal(defaultPart(d, k))) return false;
         return true;
     }
     switch (dxf::kindOf(it.code)) {
         case dxf::ValueKind::Real:
-            return parseReal(it.v[0]) == parseReal(def.v[0]);
+            return parseReal(it.v[0]) == parseReal(d.value);
         case dxf::ValueKind::Int16:
         case dxf::ValueKind::Int32:
         case dxf::ValueKind::Int64:
         case dxf::ValueKind::Bool:
-            return parseInt(it.v[0]) == parseInt(def.v[0]);
+            return parseInt(it.v[0]) == parseInt(d.value);
         case dxf::ValueKind::Handle:
-            return parseHandle(it.v[0]) == parseHandle(def.v[0]);
+            return parseHandle(it.v[0]) == parseHandle(d.value);
         default:
-            return equalsNoCase(it.v[0], def.v[0]);
+            return equalsNoCase(it.v[0], d.value);
     }
 }
 
 }  // namespace
 
-std::string_view EntityDescription::keep(std::string value) {
-    made_.push_front(std::move(value));
-    return made_.front();
+std::string_view EntityDescription::keep(std::string_view a, std::string_view b) {
+    if (madeUsed_ == made_.size()) made_.push_back(std::make_unique<std::string>());
+    std::string& s = *made_[madeUsed_++];
+    s.assign(a);
+    s.append(b);
+    return s;
+}
+
+void EntityDescription::emit(const Item& it) {
+    out_.push_back({it.code, it.v[0]});
+    if (isPoint(it.code)) {
+        out_.push_back({it.code + 10, it.n >= 2 ? it.v[1] : std::string_view("0")});
+        out_.push_back({it.code + 20, it.n >= 3 ? it.v[2] : std::string_view("0")});
+    }
 }
 
 const char* EntityDescription::build(PackedCursor groups, std::string_view owner) {
     file_.clear();
+    items_.clear();
+    parts_.clear();
     out_.clear();
-    made_.clear();
+    madeUsed_ = 0;
     TagRef t;
     const char* xdata = groups.position();
     while (groups.next(t) && t.code < 1000) {
@@ -139,126 +115,127 @@ const char* EntityDescription::build(PackedCursor groups, std::string_view owner
         xdata = groups.position();
     }
 
-    // The prelude ends at the first subclass marker; a record of a class the host does
-    // not declare keeps the file's groups.
-    std::size_t first = 0;
-    while (first < file_.size() && file_[first].code != 100) ++first;
+    // Subclasses begin at their markers (100), objects embedded in an entity at theirs
+    // (101); a subclass whose marker a writer repeats is one subclass. A record of a class
+    // the host does not declare keeps the file's groups.
     bool anyDeclared = false;
-    for (std::size_t i = first; i < file_.size(); ++i)
-        if (file_[i].code == 100 && findSubclass(file_[i].value)) anyDeclared = true;
+    std::int16_t part = -1;
+    for (std::size_t i = 0; i < file_.size(); ++i) {
+        const TagRef& g = file_[i];
+        if (g.code == 100 || g.code == 101) {
+            part = -1;
+            if (g.code == 100)
+                for (std::size_t p = 0; p < parts_.size(); ++p)
+                    if (parts_[p].marker.code == 100 && parts_[p].marker.value == g.value)
+                        part = static_cast<std::int16_t>(p);
+            if (part < 0) {
+                const SubclassDecl* d = g.code == 100 ? findSubclass(g.value) : nullptr;
+                anyDeclared = anyDeclared || d;
+                parts_.push_back({d, g});
+                part = static_cast<std::int16_t>(parts_.size() - 1);
+            }
+            continue;
+        }
+        Item it;
+        it.code = g.code;
+        it.v[0] = g.value;
+        it.part = part;
+        if (isPoint(it.code) && i + 1 < file_.size() && file_[i + 1].code == it.code + 10) {
+            it.v[1] = file_[++i].value;
+            it.n = 2;
+            if (i + 1 < file_.size() && file_[i + 1].code == it.code + 20) {
+                it.v[2] = file_[++i].value;
+                it.n = 3;
+            }
+        }
+        items_.push_back(it);
+    }
     if (!anyDeclared) {
         out_ = file_;
         return xdata;
     }
 
-    // Subclasses begin at their markers (100), objects embedded in an entity at theirs
-    // (101); a subclass whose marker a writer repeats is one subclass.
-    struct Part {
-        const SubclassDecl* decl;
-        TagRef marker;
-        std::vector<Item> items;
-    };
-    std::vector<Part> parts;
-    std::vector<Item> prelude = itemsOf(file_, 0, first);
-    for (std::size_t i = first; i < file_.size();) {
-        std::size_t j = i + 1;
-        while (j < file_.size() && file_[j].code != 100 && file_[j].code != 101) ++j;
-        std::vector<Item> items = itemsOf(file_, i + 1, j);
-        Part* same = nullptr;
-        for (Part& p : parts)
-            if (p.marker.code == 100 && file_[i].code == 100 && p.marker.value == file_[i].value)
-                same = &p;
-        if (same)
-            same->items.insert(same->items.end(), items.begin(), items.end());
-        else
-            parts.push_back({file_[i].code == 100 ? findSubclass(file_[i].value) : nullptr,
-                             file_[i], std::move(items)});
-        i = j;
-    }
-
-    // The owner: the one the database holds, wherever the file put its group.
+    // The owner: the one the database holds, wherever the file put its group (before
+    // the first marker or among the entity's common groups), outside application data.
     owner_.assign(owner);
-    std::string_view ownerValue = owner_;
-    auto takeOwner = [&](std::vector<Item>& items) {
-        int depth = 0;
-        for (Item& it : items) {
-            if (it.code == 102) depth += it.v[0].starts_with("{") ? 1 : -1;
-            if (it.code == 330 && depth <= 0 && !it.used) {
-                it.used = true;
-                return true;
-            }
+    const SubclassDecl* entity = &entitySubclass();
+    int depth = 0;
+    for (Item& it : items_) {
+        const bool common = it.part < 0 || declOf(parts_[it.part].decl) == entity;
+        if (!common) continue;
+        if (it.code == 102) depth += it.v[0].starts_with("{") ? 1 : -1;
+        if (it.code == 330 && depth <= 0) {
+            it.used = true;
+            break;
         }
-        return false;
-    };
-    if (!takeOwner(prelude))
-        for (Part& p : parts)
-            if (p.decl == &entitySubclass() && takeOwner(p.items)) break;
+    }
 
     // Groups under a marker that does not declare them, and groups of the prelude, go to
     // the subclass that declares them when it has none of its own.
-    auto rehome = [&](Item& it, const Part* from) {
-        for (Part& p : parts) {
-            if (&p == from || !declared(p.decl, it.code)) continue;
-            for (const Item& mine : p.items)
-                if (mine.code == it.code && !mine.used) return;
-            p.items.push_back(it);
-            it.used = true;
-            return;
-        }
+    auto holds = [&](std::int16_t p, int code) {
+        for (const Item& it : items_)
+            if (it.part == p && it.code == code && !it.used) return true;
+        return false;
     };
-    for (Item& it : prelude)
-        if (!it.used && it.code != 102 && it.code != 330 && it.code != 360) rehome(it, nullptr);
-    for (Part& p : parts) {
-        if (!p.decl) continue;
-        for (std::size_t k = 0; k < p.items.size(); ++k)
-            if (!p.items[k].used && !declared(p.decl, p.items[k].code) &&
-                (!p.decl->open || isCommonProperty(p.items[k].code))) {
-                Item it = p.items[k];
-                rehome(it, &p);
-                p.items[k].used = it.used;
-            }
+    for (Item& it : items_) {
+        if (it.used) continue;
+        const SubclassDecl* from = it.part >= 0 ? declOf(parts_[it.part].decl) : nullptr;
+        if (it.part < 0) {
+            if (it.code == 102 || it.code == 330 || it.code == 360) continue;
+        } else if (!from || declared(from, it.code) || (from->open && !isCommonProperty(it.code))) {
+            continue;
+        }
+        for (std::size_t p = 0; p < parts_.size(); ++p) {
+            if (static_cast<std::int16_t>(p) == it.part ||
+                !declared(declOf(parts_[p].decl), it.code))
+                continue;
+            if (!holds(static_cast<std::int16_t>(p), it.code))
+                it.part = static_cast<std::int16_t>(p);
+            break;
+        }
     }
 
-    auto emit = [&](const Item& it) {
-        out_.push_back({it.code, it.v[0]});
-        if (isPoint(it.code)) {
-            out_.push_back({it.code + 10, it.n >= 2 ? it.v[1] : std::string_view("0")});
-            out_.push_back({it.code + 20, it.n >= 3 ? it.v[2] : std::string_view("0")});
-        }
-    };
-
-    // Application data in braces; an empty set of reactors is no state.
-    for (std::size_t k = 0; k < prelude.size(); ++k) {
-        const Item& it = prelude[k];
-        if (it.used) continue;
-        if (it.code == 102 && it.v[0].starts_with("{") && k + 1 < prelude.size() &&
-            prelude[k + 1].code == 102 && !prelude[k + 1].v[0].starts_with("{")) {
+    // Application data in braces (an empty set of reactors is no state), the owner, and
+    // what else the prelude holds.
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+        const Item& it = items_[k];
+        if (it.used || it.part >= 0) continue;
+        if (it.code == 102 && it.v[0].starts_with("{") && k + 1 < items_.size() &&
+            items_[k + 1].part < 0 && items_[k + 1].code == 102 &&
+            !items_[k + 1].v[0].starts_with("{")) {
             ++k;
             continue;
         }
         if (it.code == 330 || it.code == 102 || it.code == 360) emit(it);
     }
-    if (!ownerValue.empty()) out_.push_back({330, ownerValue});
-    for (const Item& it : prelude)
-        if (!it.used && it.code != 102 && it.code != 330 && it.code != 360) emit(it);
+    if (!owner_.empty()) out_.push_back({330, owner_});
+    for (const Item& it : items_)
+        if (!it.used && it.part < 0 && it.code != 102 && it.code != 330 && it.code != 360) emit(it);
 
-    for (Part& p : parts) {
-        out_.push_back(p.marker);
-        if (!p.decl) {
-            for (const Item& it : p.items)
-                if (!it.used) emit(it);
+    for (std::size_t p = 0; p < parts_.size(); ++p) {
+        const auto part = static_cast<std::int16_t>(p);
+        const SubclassDecl* decl = declOf(parts_[p].decl);
+        out_.push_back(parts_[p].marker);
+        if (!decl) {
+            for (const Item& it : items_)
+                if (it.part == part && !it.used) emit(it);
             continue;
         }
-        auto show = [&](const GroupDecl& d, Item& it) {
+        auto show = [&](const GroupDecl& d, Item it) {
             if (d.show == Show::Never) return;
             if (d.show == Show::UnlessDefault && holdsDefault(it, d)) return;
-            if (d.degrees) it.v[0] = keep(formatReal(parseReal(it.v[0]) * M_PI / 180.0));
+            if (d.degrees) {
+                char text[32];
+                const double radians = parseReal(it.v[0]) * M_PI / 180.0;
+                const auto r = std::to_chars(text, text + sizeof text, radians);
+                it.v[0] = keep(std::string_view(text, static_cast<std::size_t>(r.ptr - text)));
+            }
             emit(it);
         };
-        for (const GroupDecl& d : p.decl->groups) {
+        for (const GroupDecl& d : decl->groups) {
             Item* found = nullptr;
-            for (Item& it : p.items)
-                if (!it.used && it.code == d.code) {
+            for (Item& it : items_)
+                if (it.part == part && !it.used && it.code == d.code) {
                     found = &it;
                     break;
                 }
@@ -267,45 +244,51 @@ const char* EntityDescription::build(PackedCursor groups, std::string_view owner
                 Item it = *found;
                 // A long text comes in chunks (group 3) before its last part; writers
                 // cut it in different places.
-                if (d.code == 1 && p.decl->open) {
-                    std::string whole;
+                if (d.code == 1 && decl->open) {
+                    std::string_view whole;
                     bool chunks = false;
-                    for (Item& c : p.items)
-                        if (c.code == 3 && !c.used) {
-                            whole += c.v[0];
+                    for (Item& c : items_)
+                        if (c.part == part && c.code == 3 && !c.used) {
+                            whole = keep(whole, c.v[0]);
                             c.used = chunks = true;
                         }
-                    if (chunks) it.v[0] = keep(whole + std::string(it.v[0]));
+                    if (chunks) it.v[0] = keep(whole, it.v[0]);
                 }
                 show(d, it);
             } else if (d.show == Show::Always && d.value) {
-                Item it = defaultItem(d);
+                Item it;
+                it.code = d.code;
+                it.n = isPoint(d.code) ? 3 : 1;
+                for (std::size_t k = 0; k < it.n; ++k)
+                    it.v[k] = isPoint(d.code) ? defaultPart(d, k) : std::string_view(d.value);
                 show(d, it);
             }
         }
-        for (std::int16_t code : p.decl->sequence)
-            for (Item& it : p.items)
-                if (!it.used && it.code == code) {
+        for (std::int16_t code : decl->sequence)
+            for (Item& it : items_)
+                if (it.part == part && !it.used && it.code == code) {
                     it.used = true;
                     emit(it);
                 }
-        const RecordDecl* rec = p.decl->records;
-        for (std::size_t k = 0; k < p.items.size(); ++k) {
-            Item& it = p.items[k];
-            if (it.used) continue;
+        const RecordDecl* rec = decl->records;
+        for (std::size_t k = 0; k < items_.size(); ++k) {
+            Item& it = items_[k];
+            if (it.part != part || it.used) continue;
             bool dropped = false;
-            for (const GroupDecl& d : p.decl->sequenceDefaults)
+            for (const GroupDecl& d : decl->sequenceDefaults)
                 if (d.code == it.code && holdsDefault(it, d)) dropped = true;
             if (dropped) continue;
             emit(it);
             if (!rec || it.code != rec->head) continue;
             std::size_t end = k + 1;
-            while (end < p.items.size() && p.items[end].code != rec->head) ++end;
+            while (end < items_.size() &&
+                   !(items_[end].part == part && items_[end].code == rec->head))
+                ++end;
             for (const GroupDecl& m : rec->members)
                 for (std::size_t q = k + 1; q < end; ++q)
-                    if (!p.items[q].used && p.items[q].code == m.code) {
-                        p.items[q].used = true;
-                        show(m, p.items[q]);
+                    if (items_[q].part == part && !items_[q].used && items_[q].code == m.code) {
+                        items_[q].used = true;
+                        show(m, items_[q]);
                         break;
                     }
         }

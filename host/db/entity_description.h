@@ -4,7 +4,8 @@
 // degrees) describe it alike.
 #pragma once
 
-#include <forward_list>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,31 @@ class EntityDescription {
     const std::vector<TagRef>& groups() const { return out_; }
 
   private:
-    std::string_view keep(std::string value);
+    // One value: a single group, or a point's x, y and z; in the file's order, each with
+    // the subclass it belongs to (-1: the prelude).
+    struct Item {
+        int code = 0;
+        std::string_view v[3];
+        std::int16_t part = -1;
+        std::uint8_t n = 1;
+        bool used = false;
+    };
+    struct Part {
+        const void* decl;  // the subclass's declaration, or null
+        TagRef marker;
+    };
+    std::string_view keep(std::string_view a, std::string_view b = {});
+    void emit(const Item& it);
 
+    // Every buffer is kept from one entity to the next, so that describing allocates
+    // nothing once they have grown.
     std::vector<TagRef> file_;
+    std::vector<Item> items_;
+    std::vector<Part> parts_;
     std::vector<TagRef> out_;
     std::string owner_;
-    std::forward_list<std::string> made_;  // texts the description made (defaults, radians, joins)
+    std::vector<std::unique_ptr<std::string>> made_;  // texts made here (radians, joins)
+    std::size_t madeUsed_ = 0;
 };
 
 }  // namespace arxhost::db

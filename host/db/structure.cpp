@@ -1,5 +1,6 @@
 // What every drawing holds, created where a file (or a new drawing) lacks it.
 #include <algorithm>
+#include <set>
 
 #include "arxhost/dbents.h"
 #include "arxhost/dbsymtb.h"
@@ -83,13 +84,36 @@ void setDictEntry(DbImpl& db, ObjStub* dict, const char* key, ObjStub* value) {
             pointed = true;
         }
     if (!pointed) {
-        t.push_back({3, key});
-        t.push_back({350, handle});
+        // Entries go before the extended data, which end every record.
+        auto at = std::find_if(t.begin(), t.end(), [](const Tag& g) { return g.code >= 1000; });
+        at = t.insert(at, Tag{350, handle});
+        t.insert(at, Tag{3, key});
     }
     db.setTags(dict, t);
 }
 
 }  // namespace
+
+ObjStub* DbImpl::ensureBlock(const std::string& name, bool paper) {
+    ObjStub* br = findRecord(TableKind::BlockRecord, name);
+    if (!br)
+        br = makeObject(*this, AcDbBlockTableRecord::desc(), table(TableKind::BlockRecord),
+                        named(AcDbBlockTableRecord::desc(), name.c_str()));
+    auto& ends = blockEnds[br];
+    if (!ends.first) {
+        std::vector<Tag> b = newRecordTags(AcDbBlockBegin::desc());
+        setGroup(b, 2, name);
+        setGroup(b, 3, name);
+        if (paper) b.insert(b.begin() + 2, Tag{67, "1"});
+        ends.first = makeObject(*this, AcDbBlockBegin::desc(), br, std::move(b), false);
+    }
+    if (!ends.second) {
+        std::vector<Tag> e = newRecordTags(AcDbBlockEnd::desc());
+        if (paper) e.insert(e.begin() + 2, Tag{67, "1"});
+        ends.second = makeObject(*this, AcDbBlockEnd::desc(), br, std::move(e), false);
+    }
+    return br;
+}
 
 void DbImpl::ensureStructure() {
     for (int k = 0; k < static_cast<int>(TableKind::Count); ++k) {
@@ -120,29 +144,8 @@ void DbImpl::ensureStructure() {
     ensureRecord(TableKind::AppId, "ACAD", nullptr);
     ensureRecord(TableKind::DimStyle, "Standard", nullptr);
 
-    // Model and paper space, each with its BLOCK and ENDBLK.
-    auto ensureSpace = [&](const char* name, bool paper) -> ObjStub* {
-        ObjStub* br = findRecord(TableKind::BlockRecord, name);
-        if (!br)
-            br = makeObject(*this, AcDbBlockTableRecord::desc(), table(TableKind::BlockRecord),
-                            named(AcDbBlockTableRecord::desc(), name));
-        auto& ends = blockEnds[br];
-        if (!ends.first) {
-            std::vector<Tag> b = newRecordTags(AcDbBlockBegin::desc());
-            setGroup(b, 2, name);
-            setGroup(b, 3, name);
-            if (paper) b.insert(b.begin() + 2, Tag{67, "1"});
-            ends.first = makeObject(*this, AcDbBlockBegin::desc(), br, std::move(b), false);
-        }
-        if (!ends.second) {
-            std::vector<Tag> e = newRecordTags(AcDbBlockEnd::desc());
-            if (paper) e.insert(e.begin() + 2, Tag{67, "1"});
-            ends.second = makeObject(*this, AcDbBlockEnd::desc(), br, std::move(e), false);
-        }
-        return br;
-    };
-    modelSpace = ensureSpace("*Model_Space", false);
-    paperSpace = ensureSpace("*Paper_Space", true);
+    modelSpace = ensureBlock("*Model_Space", false);
+    paperSpace = ensureBlock("*Paper_Space", true);
 
     // The named-object dictionary and the dictionaries every drawing has.
     if (!rootDict) {
@@ -195,6 +198,46 @@ void DbImpl::ensureStructure() {
     };
     ensureLayout("Model", modelSpace, 0);
     ensureLayout("Layout1", paperSpace, 1);
+}
+
+void DbImpl::ensureEntityLayers() {
+    std::set<std::string> known;
+    std::vector<std::string> missing;
+    stubs.forEach([&](ObjStub& s) {
+        if (!(s.flags & ObjStub::kEntity) || s.erased()) return;
+        PackedCursor c(arena.at(s.tagRef), s.tagSize);
+        TagRef t;
+        while (c.next(t) && t.code != 8 && t.code < 1000) {
+        }
+        if (t.code != 8 || t.value.empty()) return;
+        std::string key = upperCase(t.value);
+        if (!known.insert(key).second) return;
+        if (!findRecord(TableKind::Layer, t.value)) missing.emplace_back(t.value);
+    });
+    for (const std::string& name : missing)
+        makeObject(*this, tableRecordClass(TableKind::Layer), table(TableKind::Layer),
+                   named(tableRecordClass(TableKind::Layer), name.c_str()));
+}
+
+void DbImpl::ensureInsertedBlocks() {
+    std::set<std::string> known;
+    std::vector<std::string> missing;
+    stubs.forEach([&](ObjStub& s) {
+        if (s.erased() || !s.cls || !s.cls->isDerivedFrom(AcDbBlockReference::desc())) return;
+        PackedCursor c(arena.at(s.tagRef), s.tagSize);
+        TagRef t;
+        while (c.next(t) && t.code != 2 && t.code < 1000) {
+        }
+        if (t.code != 2 || t.value.empty()) return;
+        if (!known.insert(upperCase(t.value)).second) return;
+        if (!findRecord(TableKind::BlockRecord, t.value)) missing.emplace_back(t.value);
+    });
+    for (const std::string& name : missing) {
+        ensureBlock(name, false);
+        if (audit.size() < 1000)
+            audit.push_back(fileName + ": block " + name +
+                            " is inserted but not defined: it is defined empty");
+    }
 }
 
 }  // namespace arxhost::db

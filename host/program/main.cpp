@@ -1,5 +1,6 @@
 // arxhost: a console CAD host that loads plug-in modules, runs commands and LISP, and
 // holds drawings as documents.
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -48,6 +49,9 @@ bool runStep(arxhost::Session& session, const Step& step) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file that outgrows the size limit fails its write, which the saving code reports,
+    // instead of ending the process with every open drawing.
+    std::signal(SIGXFSZ, SIG_IGN);
     arxhost::program::Options options;
     std::string error;
     if (!arxhost::program::parseOptions(argc, argv, options, error)) {

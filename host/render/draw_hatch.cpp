@@ -318,6 +318,7 @@ void drawHatch(const Ent& e) {
     std::size_t budget = 100000;  // a denser pattern than this is not worth drawing
     Ent plain = e;                // pattern lines ignore the hatch's linetype
     plain.dash = 0;
+    plain.shapes = nullptr;
     for (const PatternLine& pl : lines) drawPatternLine(plain, a, rings, pl, budget);
 }
 

@@ -46,6 +46,16 @@ void Ent::polyline(std::span<const V3> pts, bool closed, const Affine& a) const 
     p.clear();
     for (V3 q : pts) p.push_back(a.plan(q));
     env.out.addPolyline(color, p, closed, dash);
+    if (shapes) patternShapes(p, closed);
+}
+
+void Ent::patternShapes(std::span<const Pt> path, bool closed) const {
+    // Past this many repeats on one line its shapes are too small to see.
+    constexpr std::size_t kMaxRepeats = 2000;
+    if (!env.walker.budgetLeft()) return;
+    forEachPatternShape(
+        *shapes, patternScale, path, closed, kMaxRepeats,
+        [&](std::span<const Pt> stroke) { env.out.addPolyline(color, stroke, false, 0); });
 }
 
 void Ent::polygon(std::span<const V3> pts, std::span<const std::uint32_t> rings,
@@ -69,7 +79,18 @@ void Ent::ellipse(const Affine& a, V3 center, V3 u, V3 v, double t0, double t1) 
     t1 = std::fmod(t1, 2 * kPi);
     if (t1 < 0) t1 += 2 * kPi;
     while (t1 <= t0 + 1e-12) t1 += 2 * kPi;
-    env.out.addEllipse(color, a.plan(center), a.planVector(u), a.planVector(v), t0, t1, dash);
+    Pt c = a.plan(center), pu = a.planVector(u), pv = a.planVector(v);
+    env.out.addEllipse(color, c, pu, pv, t0, t1, dash);
+    if (!shapes) return;
+    // The shapes follow the arc as drawn, from its start.
+    std::vector<Pt> path;
+    int steps = std::max(8, static_cast<int>(std::ceil((t1 - t0) / (2 * kPi) * 256)));
+    for (int k = 0; k <= steps; ++k) {
+        double t = t0 + (t1 - t0) * k / steps;
+        path.push_back({c.x + pu.x * std::cos(t) + pv.x * std::sin(t),
+                        c.y + pu.y * std::cos(t) + pv.y * std::sin(t)});
+    }
+    patternShapes(path, false);
 }
 
 void Ent::text(const Affine& a, TextRun run, V3 origin, V3 xAxis, V3 yAxis) const {
@@ -146,7 +167,10 @@ void forEachRecord(AcDbDatabase* db, Fn&& fn) {
     for (; !it.get()->done(); it.get()->step()) {
         AcDbObjectId id;
         if (it.get()->getRecordId(id) != Acad::eOk) continue;
-        fn(Groups::of(id));
+        if constexpr (std::is_invocable_v<Fn, const Groups&, AcDbObjectId>)
+            fn(Groups::of(id), id);
+        else
+            fn(Groups::of(id));
     }
 }
 
@@ -154,7 +178,7 @@ void forEachRecord(AcDbDatabase* db, Fn&& fn) {
 
 Walker::Walker(AcDbDatabase* db, DisplayList& out, const TextMetrics& metrics,
                const WalkOptions& opt, WalkStats& stats)
-    : env_{db, out, metrics, *this, 2.5, 0.18, 0.18, {}, {}, {}}, opt_(opt), stats_(stats) {}
+    : env_{db, out, metrics, *this, 2.5, 0.18, 0.18, {}, {}, {}, {}}, opt_(opt), stats_(stats) {}
 
 void Walker::readLayers() {
     forEachRecord<AcDbLayerTable>(env_.db, [&](const Groups& g) {
@@ -196,7 +220,20 @@ void Walker::readDimStyles() {
 }
 
 void Walker::readStyles() {
-    forEachRecord<AcDbTextStyleTable>(env_.db, [&](const Groups& g) {
+    const char* drawing = env_.db->filename();
+    NameMap<std::shared_ptr<const LoadedShapes>> byFile;
+    forEachRecord<AcDbTextStyleTable>(env_.db, [&](const Groups& g, AcDbObjectId id) {
+        if (g.integer(70) & 1) {
+            // A shape style: its font file holds shapes, loaded once per file name.
+            std::string file = upperAscii(g.text(3));
+            auto known = byFile.find(file);
+            if (known == byFile.end())
+                known = byFile.emplace(file, loadShapesFor(drawing ? drawing : "", file)).first;
+            if (known->second) {
+                env_.shapeFiles.push_back(known->second);
+                shapeStyles_[upperAscii(id.handle().toString())] = known->second;
+            }
+        }
         TextStyle st;
         st.height = std::max(0.0, g.real(40));
         st.widthFactor = g.real(41, 1) > 0 ? g.real(41, 1) : 1;
@@ -210,8 +247,75 @@ void Walker::readLinetypes() {
         std::vector<double> pattern;
         for (const Group& x : g.items())
             if (x.code == 49 && std::isfinite(x.real)) pattern.push_back(x.real);
-        linetypes_[upperAscii(g.text(2))] = std::move(pattern);
+        std::string name = upperAscii(g.text(2));
+        LinetypeShapes shapes = readPatternShapes(g);
+        if (!shapes.shapes.empty()) linetypeShapes_[name] = std::move(shapes);
+        linetypes_[std::move(name)] = std::move(pattern);
     });
+}
+
+LinetypeShapes Walker::readPatternShapes(const Groups& g) const {
+    // Each element starts with its length (49); the groups after it up to the next
+    // element say what it carries: flags 74 (2 text, 4 shape, 1 absolute rotation), shape
+    // number 75, the shape style 340, scale 46, rotation 50 (in radians, unlike an
+    // entity's angles), offsets 44 and 45.
+    LinetypeShapes lt;
+    double end = 0;
+    PatternShape ps;
+    long flags = 0, number = 0;
+    std::string_view style;
+    bool open = false;
+    auto finish = [&] {
+        if (!open || !(flags & 4) || (flags & 2)) return;
+        std::string buf;
+        auto file = shapeStyles_.find(upperView(style, buf));
+        if (file == shapeStyles_.end() || number < 0 || number > 0xFFFF) return;
+        ps.strokes = file->second->byNumber(static_cast<std::uint16_t>(number));
+        if (!ps.strokes) return;
+        ps.at += end;
+        ps.absolute = flags & 1;
+        lt.shapes.push_back(ps);
+        if (std::find(lt.files.begin(), lt.files.end(), file->second) == lt.files.end())
+            lt.files.push_back(file->second);
+    };
+    for (const Group& x : g.items()) {
+        switch (x.code) {
+            case 49:
+                finish();
+                open = true;
+                if (std::isfinite(x.real)) end += std::abs(x.real);
+                ps = PatternShape{};
+                flags = number = 0;
+                style = {};
+                break;
+            case 74:
+                flags = x.integer;
+                break;
+            case 75:
+                number = x.integer;
+                break;
+            case 340:
+                style = x.text;
+                break;
+            case 46:
+                ps.scale = std::isfinite(x.real) ? x.real : 1;
+                break;
+            case 50:  // radians here
+                ps.rotation = std::isfinite(x.real) ? x.real : 0;
+                break;
+            case 44:
+                ps.at = std::isfinite(x.real) ? x.real : 0;
+                break;
+            case 45:
+                ps.y = std::isfinite(x.real) ? x.real : 0;
+                break;
+            default:
+                break;
+        }
+    }
+    finish();
+    lt.period = end;
+    return lt;
 }
 
 std::uint32_t Walker::dashFor(std::string_view linetype, double scale) {
@@ -260,6 +364,11 @@ void Walker::copyTables(const Walker& o) {
     blockInfo_ = o.blockInfo_;
     hasExternal_ = o.hasExternal_;
     linetypes_ = o.linetypes_;
+    // The shapes point into the other walker's files: copied as they are, so the
+    // pointers stay those of the files both share.
+    linetypeShapes_ = o.linetypeShapes_;
+    shapeStyles_ = o.shapeStyles_;
+    env_.shapeFiles = o.env_.shapeFiles;
     ltscale_ = o.ltscale_;
 }
 
@@ -348,8 +457,8 @@ void Walker::walkInHalves(AcDbObjectId ms, const OwnedObjects& entities) {
 
 void Walker::readTables() {
     readLayers();
+    readStyles();  // before the linetypes, whose shapes name shape styles
     readLinetypes();
-    readStyles();
     readDimStyles();
     readBlocks();
     readHeader();
@@ -465,13 +574,22 @@ void Walker::drawEntity(AcDbObjectId id, const Affine& m, const Parent& parent, 
     // Patterns grow with the blocks they are drawn in.
     double planScale = std::sqrt(std::abs(m.c[0].x * m.c[1].y - m.c[0].y * m.c[1].x));
     double byBlockScale = g.text(6) == "BYBLOCK" ? parent.linetypeScale : 1.0;
-    e.dash = dashFor(e.linetype, ltscale_ * e.linetypeScale * byBlockScale * planScale);
+    e.patternScale = ltscale_ * e.linetypeScale * byBlockScale * planScale;
+    e.dash = dashFor(e.linetype, e.patternScale);
+    if (!linetypeShapes_.empty()) {
+        auto shapes = linetypeShapes_.find(e.linetype);
+        if (shapes != linetypeShapes_.end()) e.shapes = &shapes->second;
+    }
     if (isInsert || type == "ACAD_TABLE") {
         drawInsert(e);
         return;
     }
     if (type == "DIMENSION" || type == "ARC_DIMENSION" || type == "LARGE_RADIAL_DIMENSION") {
         drawDimension(e);
+        return;
+    }
+    if (type == "SHAPE") {
+        drawShape(e);
         return;
     }
     // Attribute definitions show their tag only where they stand in the model space.
@@ -531,6 +649,40 @@ void Walker::drawDimension(const Ent& e) {
     }
     Affine m = e.m.then(Affine::translation(e.g.point(12)));
     walkBlock(block, m, Parent{e.color, e.layer, e.linetype, e.linetypeScale}, e.depth + 1);
+}
+
+void Walker::drawShape(const Ent& e) {
+    const Groups& g = e.g;
+    const std::vector<shapes::Stroke>* strokes = nullptr;
+    for (const auto& file : env_.shapeFiles)
+        if ((strokes = file->byName(g.text(2)))) break;
+    if (!strokes) {
+        ++stats_.skippedKinds["SHAPE without its shape file"];
+        return;
+    }
+    double size = g.real(40, 1), xScale = g.real(41, 1);
+    if (!std::isfinite(size) || size == 0) size = 1;
+    if (!std::isfinite(xScale) || xScale == 0) xScale = 1;
+    double rotation = g.real(50), oblique = g.real(51);
+    if (!std::isfinite(rotation)) rotation = 0;
+    if (!std::isfinite(oblique)) oblique = 0;
+    // Obliquing slants the shape's upright strokes by the angle from the vertical.
+    Affine slant;
+    slant.c[1] = {std::tan(degrees(std::clamp(oblique, -85.0, 85.0))), 1, 0};
+    Affine a = e.ocs()
+                   .then(Affine::translation(g.point(10)))
+                   .then(Affine::rotationZ(degrees(rotation)))
+                   .then(slant)
+                   .then(Affine::scaling(size * xScale, size, 1));
+    Ent plain = e;  // shapes are drawn whole, not with the entity's linetype
+    plain.dash = 0;
+    plain.shapes = nullptr;
+    std::vector<V3> pts;
+    for (const shapes::Stroke& stroke : *strokes) {
+        pts.clear();
+        for (const shapes::StrokePoint& p : stroke) pts.push_back({p.x, p.y, 0});
+        plain.polyline(pts, false, a);
+    }
 }
 
 Acad::ErrorStatus walkModelSpace(AcDbDatabase* db, DisplayList& out, const WalkOptions& opt,

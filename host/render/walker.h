@@ -14,6 +14,7 @@
 #include "arxhost/render.h"
 #include "render/geom.h"
 #include "render/groups.h"
+#include "render/linetype_shapes.h"
 
 class AcDbDatabase;
 
@@ -59,6 +60,9 @@ struct Env {
     double dimTextSize = 0.18;  // $DIMTXT * $DIMSCALE: tolerance frames
     NameMap<TextStyle> styles;
     NameMap<DimSizes> dimStyles;
+    // The shape files of the drawing's shape styles, in table order (SHAPE entities name
+    // their shape, not its file).
+    std::vector<std::shared_ptr<const LoadedShapes>> shapeFiles;
     // Room for the points of one primitive on their way into the list, kept between
     // entities.
     std::vector<Pt> scratch;
@@ -89,6 +93,9 @@ struct Ent {
     std::string_view linetype;  // resolved linetype name, upper case
     double linetypeScale = 1;   // the entity's own scale (group 48)
     std::uint32_t dash = 0;     // dash pattern of its lines in the display list
+    // The shapes its linetype places along its lines, and the scale of the pattern.
+    const LinetypeShapes* shapes = nullptr;
+    double patternScale = 1;
 
     // Object coordinates of the entity (its 210 group) to the drawing.
     Affine ocs() const { return m.then(Affine::ocs(g.normal())); }
@@ -100,6 +107,8 @@ struct Ent {
     // The arc center + u cos t + v sin t for t from t0 up to t1 (radians).
     void ellipse(const Affine& a, V3 center, V3 u, V3 v, double t0, double t1) const;
     void text(const Affine& a, TextRun run, V3 origin, V3 xAxis, V3 yAxis) const;
+    // The shapes of the linetype along a line already in drawing coordinates.
+    void patternShapes(std::span<const Pt> path, bool closed) const;
 };
 
 // Entity handlers, one per kind or family; each reads its groups and draws.
@@ -183,12 +192,14 @@ class Walker {
     void drawEntity(AcDbObjectId id, const Affine& m, const Parent& parent, int depth,
                     const Groups* cached = nullptr);
     void readLinetypes();
+    LinetypeShapes readPatternShapes(const Groups& g) const;
     void readStyles();
     void readDimStyles();
     // The display-list pattern of a linetype at a scale; 0 for continuous lines.
     std::uint32_t dashFor(std::string_view linetype, double scale);
     void drawInsert(const Ent& e);
     void drawDimension(const Ent& e);
+    void drawShape(const Ent& e);
 
     // The groups of the entities being drawn, one per level of nesting, kept from one
     // entity to the next so reading an entity allocates nothing.
@@ -222,6 +233,9 @@ class Walker {
     const BlockGroups* keptGroups(AcDbObjectId block);
     bool hasExternal_ = false;  // some block is a loaded external reference
     NameMap<std::vector<double>> linetypes_;
+    NameMap<LinetypeShapes> linetypeShapes_;  // linetypes that place shapes
+    // Shape files by their style's handle (upper case), as linetype elements name them.
+    NameMap<std::shared_ptr<const LoadedShapes>> shapeStyles_;
     // Dash patterns made so far, by linetype (its pattern in linetypes_) and scale.
     std::map<std::pair<const std::vector<double>*, double>, std::uint32_t> dashIds_;
     double ltscale_ = 1;

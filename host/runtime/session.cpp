@@ -56,9 +56,10 @@ SessionImpl::SessionImpl(SessionOptions o)
 }
 
 SessionImpl::~SessionImpl() {
-    // Modules go first: their kUnloadAppMsg may still look at documents.
-    modules->unloadAll();
+    // Documents close first, as when the user quits: a module that unloads then finds no
+    // document still holding a file it might clean up.
     docs->closeAll();
+    modules->unloadAll();
 }
 
 void SessionImpl::print(std::string_view text) {
@@ -263,8 +264,8 @@ Session::Session(SessionOptions options) {
 }
 
 Session::~Session() {
-    impl_->modules->unloadAll();
     impl_->docs->closeAll();
+    impl_->modules->unloadAll();
     impl_.reset();
     g_session = nullptr;
 }

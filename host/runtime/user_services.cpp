@@ -28,54 +28,6 @@ void showAlert(SessionImpl& session, std::string_view text) {
         session.options.input("Press Enter to continue: ");
 }
 
-std::vector<std::string> supportPath() {
-    std::string list;
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Arxhost", 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        DWORD type = 0, size = 0;
-        if (RegQueryValueEx(key, "SupportPath", &type, nullptr, &size) == ERROR_SUCCESS &&
-            type == REG_SZ) {
-            std::vector<BYTE> data(size);
-            if (RegQueryValueEx(key, "SupportPath", &type, data.data(), &size) == ERROR_SUCCESS)
-                list = utf8FromRegSz(data.data(), size);
-        }
-        RegCloseKey(key);
-    }
-    if (list.empty()) {
-        const char* env = std::getenv("ARXHOST_SUPPORT");
-        if (env) list = env;
-    }
-    std::vector<std::string> folders;
-    std::string part;
-    for (char c : list + ";") {
-        if (c == ';' || c == ':') {
-            if (!part.empty()) folders.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    return folders;
-}
-
-bool findSupportFile(DocumentImpl* doc, std::string_view name, std::string& path) {
-    if (name.empty()) return false;
-    std::error_code ec;
-    auto usable = [&](const fs::path& p) {
-        if (!fs::is_regular_file(p, ec)) return false;
-        path = fs::absolute(p, ec).lexically_normal().string();
-        return true;
-    };
-    fs::path given(name);
-    if (given.is_absolute()) return usable(given);
-    std::vector<fs::path> folders{fs::current_path(ec)};
-    if (doc && doc->titled()) folders.push_back(fs::path(doc->fileName()).parent_path());
-    for (const std::string& f : supportPath()) folders.emplace_back(f);
-    for (const fs::path& folder : folders)
-        if (usable(folder / given)) return true;
-    return false;
-}
-
 bool tableRecordGroups(AcDbDatabase& db, std::string_view table, std::string_view name,
                        RbPtr& groups) {
     static const std::pair<const char*, AcDbObjectId (AcDbDatabase::*)() const> kTables[] = {

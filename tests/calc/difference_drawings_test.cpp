@@ -246,11 +246,15 @@ TEST_F(DifferenceDrawings, AFailingSaveNamesItsCategoryAndKeepsTheEarlierDrawing
     ReadAndMatch();
     paths_.nch = dir_.path() + "missing/KSTV_NCH.DWG";
     EXPECT_EQ(WriteDifferenceDrawings(lists_, oldLocked_, newLocked_, paths_), 0);
+    // The host's reason follows, naming the file.
     EXPECT_EQ(CalcState().callMessage,
               "Saving CHN difference drawing failed.\nPossibly the file is open in AutoCAD or in "
-              "another application,\nor the disk may be full.");
+              "another application,\nor the disk may be full.\n" +
+                  paths_.nch + ": cannot write in " + dir_.path() +
+                  "missing: No such file or directory");
     EXPECT_TRUE(CalcState().resultReturned);
-    EXPECT_FALSE(CalcState().job.newDb);  // the failure released the job
+    // The databases stay until the job returns: its entities may still be open.
+    EXPECT_TRUE(CalcState().job.newDb);
     EXPECT_TRUE(Exists(paths_.nun));
     EXPECT_TRUE(Exists(paths_.nad));
     EXPECT_FALSE(Exists(paths_.oun));
@@ -334,12 +338,16 @@ TEST(ExtentsFile, HoldsTheCommonBoxAsSixLittleEndianDoubles) {
 TEST(ExtentsFile, FailuresEndTheCallWithTheirMessage) {
     struct Case {
         std::string path;
-        const char* message;
+        std::string message;  // the file and the system's reason follow
     };
     TempDir dir;
-    std::vector<Case> cases = {{dir.path() + "missing/KSTV_EXT.DAT", "Cannot open extents file."}};
+    const std::string missing = dir.path() + "missing/KSTV_EXT.DAT";
+    std::vector<Case> cases = {
+        {missing, "Cannot open extents file.\n" + missing + ": No such file or directory"}};
     // The 48 bytes wait in the stream's buffer: a full disk shows when it is closed.
-    if (Exists("/dev/full")) cases.push_back({"/dev/full", "Cannot close extents file."});
+    if (Exists("/dev/full"))
+        cases.push_back(
+            {"/dev/full", "Cannot close extents file.\n/dev/full: No space left on device"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         CalcModuleState& state = CalcState();
@@ -348,8 +356,8 @@ TEST(ExtentsFile, FailuresEndTheCallWithTheirMessage) {
         state.job.newDb = std::make_unique<AcDbDatabase>(true, true);
         EXPECT_EQ(WriteExtentsFile(c.path), 0);
         EXPECT_EQ(state.callMessage, c.message);
-        EXPECT_FALSE(state.job.oldDb);
     }
+    CalcState().job.Release();
     CalcState().resultReturned = false;
 }
 

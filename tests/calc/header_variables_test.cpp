@@ -215,6 +215,7 @@ limmin           ; 2D point within the precision
 limmax           ; 2D point: 12,9 against 20,9
 insbase          ; 3D point: z 0 against 1
 clayer           ; layer Walls against WALLS
+celtype          ; linetypes neither drawing holds: Ghost against Phantom
 tdcreate         ; the same date
 tdupdate         ; one second apart
 handseed         ; the new drawing has more handles
@@ -234,14 +235,15 @@ dimstyle dimtxsty dimblk
     ASSERT_EQ(runVariables(), 1) << CalcState().callMessage;
     const std::vector<std::string> expected = {
         "ltscale=CHANGED",    "limmin=UNCHANGED",         "limmax=CHANGED",
-        "insbase=CHANGED",    "clayer=UNCHANGED",         "tdcreate=UNCHANGED",
+        "insbase=CHANGED",    "clayer=UNCHANGED",         "celtype=CHANGED",
+        "tdcreate=UNCHANGED",
         "tdupdate=CHANGED",   "handseed=CHANGED",         "cecolor=CHANGED",
         "dimdsep=UNCHANGED",  "orthomode=CHANGED",        "lunits=CHANGED",
         "dimpost=UNCHANGED",  "getHyperlinkBase=CHANGED", "getProjectName=UNCHANGED",
         "cmlstyleid=CHANGED", "ucsname=UNCHANGED",        "dimstyle=UNCHANGED",
         "dimtxsty=UNCHANGED", "dimblk=UNCHANGED"};
     EXPECT_EQ(variableLines(), expected) << detail;
-    EXPECT_EQ(summary, Row(10, 10));
+    EXPECT_EQ(summary, Row(11, 10));
     EXPECT_EQ(CalcState().callMessage, "");
 }
 

@@ -1,6 +1,7 @@
 // Where a compare job makes its directory: the location types, the numbered directories
 // tried when the plain one exists, and what happens when none can be made. The drawings
-// named here do not exist, so each job stops right after making its directory.
+// named here are one small drawing compared with itself: the job's result names its
+// directory.
 #include <gmock/gmock.h>
 
 #include "CL_job.h"
@@ -11,41 +12,46 @@ namespace calc_test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::StartsWith;
 
 class JobDirectory : public JobTest {
   protected:
-    // The plan's folder exists, the plan does not.
-    std::string plan(const std::string& folder, const std::string& name = "plan.dwg") {
-        fs::create_directories(dir / folder);
-        return (dir / folder / name).string();
+    // The small drawing as the plan in the folder.
+    std::string plan(const std::string& folder, const std::string& name = "plan.dxf") {
+        return fixture("old.dxf", folder + "/" + name);
+    }
+    // The result of a job that succeeded in the directory (below the test folder).
+    ::testing::Matcher<std::string> madeIn(const std::string& jobDir) const {
+        return StartsWith("(T " + Printed(dir.string() + "/" + jobDir + "/") + " ");
     }
 };
-
-constexpr const char* kOldUnreadable =
-    "Reading old drawing failed.\nIf the file is open in AutoCAD please close it first.";
 
 TEST_F(JobDirectory, EachLocationTypeHasItsPlace) {
     struct Case {
         int type;
+        const char* chosen;    // OutputLocationDir below the test folder
         const char* expected;  // below the test folder
     };
     const Case cases[] = {
-        {0, "old/plan.CMP"},    {1, "new/revised.CMP"}, {2, "temp/plan.CMP"},
-        {3, "chosen/plan.CMP"}, {7, "old/plan.CMP"},  // a type nobody defined: beside the old one
+        {0, "chosen/", "old/plan.CMP"},
+        {1, "chosen/", "new/revised.CMP"},
+        {2, "chosen/", "temp/plan.CMP"},
+        {3, "chosen/", "chosen/plan.CMP"},
+        // The folder's own separator missing: the job directory still goes inside it.
+        {3, "chosen", "chosen/plan.CMP"},
+        {7, "chosen/", "old/plan.CMP"},  // a type nobody defined: beside the old one
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
-        fs::remove_all(dir / "old");
-        fs::remove_all(dir / "new");
-        fs::remove_all(temp);
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.chosen);
+        for (const fs::path& folder : {dir / "old", dir / "new", dir / "chosen", temp})
+            fs::remove_all(folder);
         fs::create_directories(temp);
         fs::create_directories(dir / "chosen");
         setInt("OutputLocationType", c.type);
-        setText("OutputLocationDir", (dir / "chosen").string() + "/");
-        EXPECT_EQ(calcNew(plan("old"), plan("new", "revised.dxf")), Failure(kOldUnreadable));
-        EXPECT_TRUE(fs::is_directory(dir / c.expected));
-        // Made fresh and left as it is when reading fails.
-        EXPECT_THAT(FolderNames(dir / c.expected), ElementsAre());
+        setText("OutputLocationDir", dir.string() + "/" + c.chosen);
+        EXPECT_THAT(calcNew(plan("old"), plan("new", "revised.dxf")), madeIn(c.expected));
+        EXPECT_EQ(fs::exists(dir / "chosen/plan.CMP"), c.type == 3);
+        EXPECT_FALSE(fs::exists(dir / "chosenplan.CMP")) << "beside the chosen folder";
     }
 }
 
@@ -55,8 +61,9 @@ TEST_F(JobDirectory, AnExistingDirectoryIsNeverReusedTheNextNumberIsTaken) {
     fs::create_directories(dir / "drawings/plan.CMP");
     fs::create_directories(dir / "drawings/plan_1.CMP");
     std::ofstream(dir / "drawings/plan.CMP/KSTV_SUM.TXT") << "an earlier job\n";
-    EXPECT_EQ(calcNew(oldPath, oldPath), Failure(kOldUnreadable));
-    EXPECT_THAT(FolderNames(dir / "drawings"), ElementsAre("plan.CMP", "plan_1.CMP", "plan_2.CMP"));
+    EXPECT_THAT(calcNew(oldPath, oldPath), madeIn("drawings/plan_2.CMP"));
+    EXPECT_THAT(FolderNames(dir / "drawings"),
+                ElementsAre("plan.CMP", "plan.dxf", "plan_1.CMP", "plan_2.CMP"));
     EXPECT_EQ(ReadFile(dir / "drawings/plan.CMP/KSTV_SUM.TXT"), "an earlier job\n");
 }
 
@@ -84,16 +91,17 @@ TEST_F(JobDirectory, WhenEveryNumberUpToMaxdirsIsTakenTheJobFails) {
     }
     // One more number allowed: the job goes on in plan_10.CMP/.
     setInt("Maxdirs", 10);
-    EXPECT_EQ(calcNew(oldPath, oldPath), Failure(kOldUnreadable));
-    EXPECT_TRUE(fs::is_directory(folder + "plan_10.CMP"));
+    EXPECT_THAT(calcNew(oldPath, oldPath), madeIn("drawings/plan_10.CMP"));
 }
 
 TEST_F(JobDirectory, ADirectoryThatCannotBeMadeSendsTheUserToThePreferences) {
     setInt("OutputLocationType", 3);
     setText("OutputLocationDir", (dir / "nowhere").string() + "/");
+    const std::string job = dir.string() + "/nowhere/plan.CMP/";
+    // The system's reason follows, with the directory.
     EXPECT_EQ(calcNew(plan("drawings"), plan("drawings")),
-              Failure("Could not create output directory " + dir.string() +
-                      "/nowhere/plan.CMP/.\nCheck the preferences."));
+              Failure("Could not create output directory " + job + ".\nCheck the preferences.\n" +
+                      job + ": No such file or directory"));
 }
 
 // A relative drawing path means the folder the host was started in, at every call,
@@ -103,7 +111,8 @@ TEST_F(JobDirectory, ARelativePathMeansTheSameFolderAtEveryCall) {
     const std::string call = "(KSTV_CALC_NEW \"absent/plan.dwg\")";
     const HostRun run = eval({call, call});
     const auto cannotMake = [](const std::string& jobDir) {
-        return Failure("Could not create output directory " + jobDir + ".\nCheck the preferences.");
+        return Failure("Could not create output directory " + jobDir +
+                       ".\nCheck the preferences.\n" + jobDir + ": No such file or directory");
     };
     EXPECT_THAT(run.values(), ElementsAre(cannotMake(dir.string() + "/absent/plan.CMP/"),
                                           cannotMake(dir.string() + "/absent/plan.CMP/")))

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <sys/file.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "job_test_support.h"
 
 namespace calc_test {
@@ -37,10 +40,8 @@ TEST_F(JobDrawings, ADrawingThatCannotBeReadEndsTheJob) {
     });
     EXPECT_THAT(run.values(), ElementsAre(Failure(kOldUnreadable), Failure(kNewUnreadable)))
         << run.error;
-    // Both job directories stay behind, empty.
-    EXPECT_THAT(FolderNames(dir / "drawings"),
-                ElementsAre("good.CMP", "good.dxf", "missing.CMP", "notes.dxf"));
-    EXPECT_THAT(FolderNames(dir / "drawings/good.CMP"), ElementsAre());
+    // Neither job leaves its directory behind.
+    EXPECT_THAT(FolderNames(dir / "drawings"), ElementsAre("good.dxf", "notes.dxf"));
 }
 
 // Another program holding the drawing for writing (as the host holds a drawing open as a
@@ -53,7 +54,7 @@ TEST_F(JobDrawings, ADrawingHeldOpenByAnotherProgramIsNotRead) {
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     EXPECT_EQ(calcNew(oldPath, newPath), Failure(kNewUnreadable));
     close(held);
-    EXPECT_THAT(FolderNames(dir / "drawings/old.CMP"), ElementsAre());
+    EXPECT_THAT(FolderNames(dir / "drawings"), ElementsAre("new.dxf", "old.dxf"));
 }
 
 TEST_F(JobDrawings, AShapeOrBigFontFileOutOfReachEndsTheJobNamingIt) {
@@ -83,6 +84,34 @@ TEST_F(JobDrawings, ShapeFilesOnTheSupportPathAreFound) {
     const std::string result = calcNew(shapes, bigFont);
     EXPECT_THAT(result, StartsWith("(T "));
     EXPECT_THAT(result, Not(HasSubstr("Shape file")));
+}
+
+// Drawings come from a file system that does not tell letters' case apart: "KSTV_Symbols.Shx"
+// names kstv_symbols.shx, and a font spelt "TXT.Shx" is a shape font whose big font counts.
+TEST_F(JobDrawings, ShapeFileNamesAreMatchedWithoutRegardToCase) {
+    auto respelt = [&](const std::string& name, const std::string& as,
+                       std::initializer_list<std::pair<std::string, std::string>> swaps) {
+        const std::string path = fixture(name, as);
+        std::ifstream in(path);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        for (const auto& [from, to] : swaps) text.replace(text.find(from), from.size(), to);
+        std::ofstream(path, std::ios::trunc) << text;
+        return path;
+    };
+    const std::string shapes = respelt("shape-style.dxf", "drawings/shapes.dxf",
+                                       {{"\nkstv_symbols\n", "\nKSTV_Symbols.Shx\n"}});
+    const std::string bigFont =
+        respelt("big-font-style.dxf", "drawings/big-font.dxf",
+                {{"\ntxt.shx\n", "\nTXT.Shx\n"}, {"kstvbig.shx", "KstvBig.SHX"}});
+    // Missing: named as the drawing spells them, no second ending added.
+    const std::string missing = "Shape file must be in AutoCAD's path:\n";
+    EXPECT_EQ(calcNew(bigFont, shapes), Failure(missing + "KSTV_Symbols.Shx"));
+    std::ofstream(support / "kstv_symbols.shx") << "shapes\n";
+    EXPECT_EQ(calcNew(shapes, bigFont), Failure(missing + "KstvBig.SHX"));
+    // Present in another case: found.
+    std::ofstream(support / "KSTVBIG.shx") << "big font\n";
+    EXPECT_THAT(calcNew(shapes, bigFont), StartsWith("(T "));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // A compare job run to its end: the files of the job directory, the last job directory
-// remembered, the warnings that say what was found, and what a Cancel leaves behind.
+// remembered, the warnings that say what was found, and that a Cancel leaves nothing.
 #include <gmock/gmock.h>
 
 #include "job_test_support.h"
@@ -8,7 +8,6 @@ namespace calc_test {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
 class JobOutcome : public JobTest {
@@ -94,7 +93,7 @@ TEST_F(JobOutcome, UnrelatedDrawingsAreToldToUseTheBasicMode) {
                       "get better results by comparing in Basic Mode.\n\n"));
 }
 
-TEST_F(JobOutcome, ACancelledJobLeavesTheReportsItHadBegun) {
+TEST_F(JobOutcome, ACancelledJobLeavesNothingBehind) {
     const std::string oldPath = fixture("old.dxf", "plans/old.dxf");
     const std::string newPath = fixture("new.dxf", "plans/new.dxf");
     setText("LastDir", "/earlier/job.CMP/");
@@ -103,11 +102,8 @@ TEST_F(JobOutcome, ACancelledJobLeavesTheReportsItHadBegun) {
                                      "\nmodeless 141 after 2\n  click 2\n"));
     EXPECT_THAT(run.values(), ElementsAre(Failure("User requested abort."))) << run.error;
 
-    const fs::path jobDir = dir / "plans/old.CMP";
-    EXPECT_THAT(FolderNames(jobDir), ElementsAre("KSTV_SUM.TXT", "KSTV_TBL.TXT", "README.TXT"));
-    EXPECT_THAT(ReadFile(jobDir / "KSTV_SUM.TXT"), EndsWith("Xdata was compared.\n\n\n"));
-    EXPECT_EQ(ReadFile(jobDir / "KSTV_TBL.TXT"),
-              "[GENERAL]\nOLD=" + oldPath + "\nNEW=" + newPath + "\n");
+    // The reports it had begun go with the directory, so the next job takes its name.
+    EXPECT_THAT(FolderNames(dir / "plans"), ElementsAre("new.dxf", "old.dxf"));
     EXPECT_EQ(text("LastDir"), "/earlier/job.CMP/");
     // The dialog went with the click and was not shown again.
     const auto record = Lines(ReadFile(dir / "record.txt"));

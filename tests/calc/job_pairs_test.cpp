@@ -55,4 +55,16 @@ TEST_F(JobPairs, SampleRevisionPairWithoutCommonHandles) {
         EXPECT_FALSE(fs::exists(job / ("KSTV_" + std::string(code) + ".DWG"))) << code;
 }
 
+// A drawing written by hand as old tools wrote them (no handles, no tables, a 3DLINE, a
+// reference to a block it never defines) compared with itself: the reader defines the
+// block empty, and the job runs to its end with nothing changed.
+TEST_F(JobPairs, AHandWrittenOldDrawingEqualsItself) {
+    const std::string drawing = KSTV_FIXTURES_DIR "/job/r10-handwritten.dxf";
+    const std::string result = calcNew(drawing, drawing);
+    EXPECT_EQ(result.rfind("(T ", 0), 0u) << result;
+    const fs::path job = text("LastDir");
+    for (const char* code : {"ODL", "OCH", "NAD", "NCH"})
+        EXPECT_FALSE(fs::exists(job / ("KSTV_" + std::string(code) + ".DWG"))) << code;
+}
+
 }  // namespace

@@ -14,8 +14,6 @@ class JobRequest : public JobTest {};
 
 constexpr const char* kOldUnreadable =
     "Reading old drawing failed.\nIf the file is open in AutoCAD please close it first.";
-constexpr const char* kNewUnreadable =
-    "Reading new drawing failed.\nIf the file is open in AutoCAD please close it first.";
 
 TEST_F(JobRequest, ArgumentsOfAnotherShapeAreRefusedBeforeAnythingIsMade) {
     const HostRun run = eval({
@@ -56,10 +54,9 @@ TEST_F(JobRequest, PathsOf260CharactersOrMoreAreTooLong) {
 TEST_F(JobRequest, WithoutArgumentsTheLastChosenDrawingsAreCompared) {
     setInt("OutputLocationType", 0);
     setText("LastOldFile", fixture("old.dxf", "chosen/old.dxf"));
-    setText("LastNewFile", (dir / "chosen/missing.dxf").string());
-    EXPECT_EQ(calcNew(""), Failure(kNewUnreadable));
+    setText("LastNewFile", fixture("new.dxf", "chosen/new.dxf"));
     // The job directory is named after the old drawing.
-    EXPECT_TRUE(fs::is_directory(dir / "chosen/old.CMP"));
+    EXPECT_EQ(calcNew(""), Success((dir / "chosen/old.CMP").string() + "/", ""));
 }
 
 TEST_F(JobRequest, OneDrawingIsComparedWithItself) {

@@ -8,11 +8,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +94,14 @@ inline std::vector<std::string> FolderNames(const fs::path& folder) {
     return names;
 }
 
+// How the host is started: as it is, or in a child that is held to a size limit for the
+// files it writes (as `ulimit -f` does), or without the power to write where the folder's
+// permissions forbid it (what running as root would otherwise give it).
+struct HostLimits {
+    long maxFileBytes = -1;  // none when negative
+    bool honourPermissions = false;
+};
+
 struct HostRun {
     int status = -1;
     bool hung = false;  // stopped after kHostRunLimit: the host waited for something forever
@@ -102,6 +113,30 @@ struct HostRun {
 // Longer than any job of these tests takes on a busy machine; a host still running then
 // is stopped, so a hang fails its test instead of the whole run.
 inline constexpr int kHostRunLimitSeconds = 120;
+
+// The child's side of a limited start: standard streams, folder, limits, then the host.
+// Never returns; allocates nothing, as a child of fork should not.
+[[noreturn]] inline void ExecLimited(char* const* argv, char* const* envp, const char* folder,
+                                     const char* out, const char* err, const HostLimits& limits) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int o = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(err, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
+        chdir(folder) != 0)
+        _exit(126);
+    if (limits.maxFileBytes >= 0) {
+        const rlimit size{static_cast<rlim_t>(limits.maxFileBytes),
+                          static_cast<rlim_t>(limits.maxFileBytes)};
+        if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
+    }
+    // Gone from the bounding set, the powers to pass over permissions are not given to the
+    // host even when it runs as root; without the right to drop them nobody has them.
+    if (limits.honourPermissions)
+        for (int power : {1 /* DAC_OVERRIDE */, 2 /* DAC_READ_SEARCH */, 3 /* FOWNER */})
+            prctl(PR_CAPBSET_DROP, power, 0, 0, 0);
+    execve(argv[0], argv, envp);
+    _exit(127);
+}
 
 class JobTest : public ::testing::Test {
   protected:
@@ -148,8 +183,8 @@ class JobTest : public ::testing::Test {
     // The host program in batch mode with the module loaded, then the steps (host
     // options such as --eval EXPR) in the test folder; `before` are options ahead of the
     // loading (--dialogs FILE).
-    HostRun host(const std::vector<std::string>& steps,
-                 const std::vector<std::string>& before = {}) {
+    HostRun host(const std::vector<std::string>& steps, const std::vector<std::string>& before = {},
+                 const HostLimits& limits = {}) {
         std::vector<std::string> args = {ARXHOST_PROGRAM, "--batch"};
         if (storeOption) {
             args.push_back("--registry");
@@ -159,18 +194,18 @@ class JobTest : public ::testing::Test {
         args.push_back("--load");
         args.push_back(std::string(KSTV_MODULES_DIR) + "/kstv_calc.arx");
         args.insert(args.end(), steps.begin(), steps.end());
-        return spawn(args);
+        return spawn(args, limits);
     }
 
     // Each expression evaluated in turn in one run of the host.
     HostRun eval(const std::vector<std::string>& expressions,
-                 const std::vector<std::string>& before = {}) {
+                 const std::vector<std::string>& before = {}, const HostLimits& limits = {}) {
         std::vector<std::string> steps;
         for (const auto& e : expressions) {
             steps.push_back("--eval");
             steps.push_back(e);
         }
-        return host(steps, before);
+        return host(steps, before, limits);
     }
 
     // A dialog script in the test folder, for --dialogs.
@@ -198,7 +233,7 @@ class JobTest : public ::testing::Test {
     std::vector<std::string> extraEnvironment;
 
   private:
-    HostRun spawn(const std::vector<std::string>& args) const {
+    HostRun spawn(const std::vector<std::string>& args, const HostLimits& limits) const {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
@@ -217,17 +252,28 @@ class JobTest : public ::testing::Test {
 
         HostRun run;
         const fs::path outPath = dir / ".host-out", errPath = dir / ".host-err";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
+        const bool limited = limits.maxFileBytes >= 0 || limits.honourPermissions;
         pid_t pid = 0;
-        const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
+        int started = 0;
+        if (limited) {
+            // Limits are set in a child of our own, between fork and exec.
+            pid = fork();
+            if (pid == 0)
+                ExecLimited(argv.data(), envp.data(), dir.c_str(), outPath.c_str(), errPath.c_str(),
+                            limits);
+            started = pid < 0 ? errno : 0;
+        } else {
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+            posix_spawn_file_actions_destroy(&actions);
+        }
         if (started != 0) {
             ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(started);
             return run;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -118,11 +120,10 @@ TEST_F(Matching, SortsEveryCaseOfTheRevisionPair) {
               "BlockReference: 1 0 1 0\n"
               "Xref: 1 2 0 0\n"
               "Viewport: 0 0 1 0\n"
-              "ZombieEntity (proxy): 1 0 0 0\n"
+              "ZombieEntity (proxy): 1 1 0 0\n"
               "Fcf (tolerance): 0 0 1 0\n"
               "Polyline (LW): 0 0 0 1\n"
-              "AlignedDimension: 0 0 1 0\n"
-              "ProxyEntity: 0 1 0 0\n");
+              "AlignedDimension: 0 0 1 0\n");
 
     // One step per new entity and per matched pair, one per old entity left for pass 2.
     EXPECT_EQ(progressSteps, 16 + 9 + 6);
@@ -229,3 +230,54 @@ TEST_F(Matching, ErasingAnEntityTwiceIsAnInternalError) {
 }
 
 }  // namespace
+
+// The count table names each record type by its run-time class: underlays and surfaces by
+// their own kinds, proxies and unknown types as the proxy stand-in.
+TEST(DisplayNames, EachRecordTypeCountsUnderItsClassName) {
+    const std::pair<const char*, const char*> table[] = {
+        {"LINE", "Line"},
+        {"LWPOLYLINE", "Polyline (LW)"},
+        {"TOLERANCE", "Fcf (tolerance)"},
+        {"PDFUNDERLAY", "PdfReference"},
+        {"DWFUNDERLAY", "DwfReference"},
+        {"DGNUNDERLAY", "DgnReference"},
+        {"SURFACE", "Surface"},
+        {"PLANESURFACE", "PlaneSurface"},
+        {"EXTRUDEDSURFACE", "ExtrudedSurface"},
+        {"LOFTEDSURFACE", "LoftedSurface"},
+        {"REVOLVEDSURFACE", "RevolvedSurface"},
+        {"SWEPTSURFACE", "SweptSurface"},
+        {"NURBSURFACE", "NurbSurface"},
+        {"3DSOLID", "3dSolid"},
+        {"MESH", "SubDMesh"},
+        {"ACAD_PROXY_ENTITY", "ZombieEntity (proxy)"},
+        {"SOME_CUSTOM_ENTITY", "ZombieEntity (proxy)"},
+    };
+    std::string dxf = "0\nSECTION\n2\nENTITIES\n";
+    int handle = 0x100;
+    for (const auto& [type, name] : table) {
+        std::ostringstream h;
+        h << std::hex << std::uppercase << handle++;
+        dxf += std::string("0\n") + type + "\n5\n" + h.str() + "\n8\n0\n";
+    }
+    dxf += "0\nENDSEC\n0\nEOF\n";
+    const std::string path = ::testing::TempDir() + "display-names.dxf";
+    std::ofstream(path) << dxf;
+    auto db = Read(path);
+
+    AcDbBlockTableRecord* space = nullptr;
+    ASSERT_EQ(acdbOpenObject(space, db->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    AcDbBlockTableRecordIterator* raw = nullptr;
+    ASSERT_EQ(space->newIterator(raw), Acad::eOk);
+    std::unique_ptr<AcDbBlockTableRecordIterator> it(raw);
+    std::size_t row = 0;
+    for (; !it->done(); it->step(), ++row) {
+        AcDbEntity* entity = nullptr;
+        ASSERT_EQ(it->getEntity(entity, AcDb::kForRead), Acad::eOk);
+        ASSERT_LT(row, std::size(table));
+        EXPECT_EQ(DisplayName(entity), table[row].second) << table[row].first;
+        entity->close();
+    }
+    space->close();
+    EXPECT_EQ(row, std::size(table));
+}

@@ -121,9 +121,13 @@ TEST_F(Progress, WhileTheExtentsAreCalculatedTheBarIsHidden) {
     EXPECT_TRUE(dialog().itemVisible(2));
 }
 
-TEST_F(Progress, AFailedCallClosesTheDialog) {
+// A failed call leaves the dialog to the end of the job, which lets go of it with the
+// databases, after every object is closed.
+TEST_F(Progress, AFailedJobClosesTheDialogAsItEnds) {
     ASSERT_TRUE(CreateProgressDialog());
     FailCall("User requested abort.");
+    EXPECT_TRUE(ProgressDialogExists());
+    CalcState().job.Release();
     EXPECT_FALSE(ProgressDialogExists());
     EXPECT_THAT(record(), Contains("dialog 141 destroyed"));
 }

@@ -24,8 +24,8 @@ TEST_F(Protocol, TheVersionIsAnsweredInEveryDocument) {
 }
 
 // The function runs with CMDECHO 0 and SORTENTS bit 16; the user's values come back
-// after a function that succeeded and stay changed after one that failed.
-TEST_F(Protocol, CommandEchoAndSortingAreRestoredAfterSuccessOnly) {
+// on every way out, a failure included.
+TEST_F(Protocol, CommandEchoAndSortingAreRestoredOnEveryWayOut) {
     setInt("OutputLocationType", 0);
     const std::string oldPath = fixture("old.dxf", "drawings/old.dxf");
     const std::string newPath = fixture("new.dxf", "drawings/new.dxf");
@@ -38,17 +38,19 @@ TEST_F(Protocol, CommandEchoAndSortingAreRestoredAfterSuccessOnly) {
             ")" + readBack + ")",
     });
     EXPECT_THAT(run.values(),
-                ElementsAre("(\"7.10\" 1 3)", "(" + Failure("Wrong arguments") + " 0 19)",
+                ElementsAre("(\"7.10\" 1 3)", "(" + Failure("Wrong arguments") + " 1 3)",
                             "(" + Success(dir.string() + "/drawings/old.CMP/", "") + " 1 3)"))
         << run.error;
 }
 
 TEST_F(Protocol, AFailingHostServiceEndsTheCallWithTheInternalErrorText) {
     std::ofstream(registry) << "this is no settings store\n";
+    // The store's file follows, with what is wrong with it.
     EXPECT_EQ(calcNew("/drawings/a.dxf", "/drawings/b.dxf"),
               Failure("Kestrovale encountered an internal error.\n\nFile   \t: SH_registry\n"
                       "Version\t: 7.10\nLine   \t: 201\nPlease contact "
-                      "support@kestrovale.org to get this error solved."));
+                      "support@kestrovale.org to get this error solved.\n" +
+                      registry.string() + ": not a settings store (not an SQLite database)"));
 }
 
 // new.dxf is dated later than old.dxf and has the greater handle seed, so comparing

@@ -116,18 +116,22 @@ TEST_F(SummaryReport, AFileThatCannotBeReachedFailsTheCall) {
     struct Case {
         const char* what;
         std::string oldPath, newPath, summaryPath, readmePath;
-        const char* message;
+        std::string message;
         bool summaryMade;
     };
     const std::string oldPath = CalcState().oldPath, newPath = CalcState().newPath;
     const std::string summaryPath = (dir / "KSTV_SUM.TXT").string();
     const std::string readmePath = (dir / "README.TXT").string();
     const std::string nowhere = (dir / "nowhere/file.txt").string();
+    // A file that cannot be made is named, with the system's reason.
+    const std::string missingFolder = "\n" + nowhere + ": No such file or directory";
     const Case cases[] = {
         {"old", nowhere, newPath, summaryPath, readmePath, "Cannot access Old Drawing.", false},
         {"new", oldPath, nowhere, summaryPath, readmePath, "Cannot access New Drawing.", false},
-        {"summary", oldPath, newPath, nowhere, readmePath, "Cannot open report file.", false},
-        {"readme", oldPath, newPath, summaryPath, nowhere, "Cannot open readme file.", true},
+        {"summary", oldPath, newPath, nowhere, readmePath,
+         "Cannot open report file." + missingFolder, false},
+        {"readme", oldPath, newPath, summaryPath, nowhere,
+         "Cannot open readme file." + missingFolder, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,8 +146,8 @@ TEST_F(SummaryReport, AFileThatCannotBeReachedFailsTheCall) {
         EXPECT_EQ(WriteSummaryHeader(c.summaryPath, c.readmePath), 0);
         EXPECT_EQ(state.callMessage, c.message);
         EXPECT_TRUE(state.resultReturned);
-        // The failure released what the job held.
-        EXPECT_FALSE(state.job.summary || state.job.readme || state.job.oldDb);
+        // The failure closed the report files; the databases wait for the job's end.
+        EXPECT_FALSE(state.job.summary || state.job.readme);
         // A drawing that cannot be reached stops the header before any file is made.
         EXPECT_EQ(fs::exists(summaryPath), c.summaryMade);
         EXPECT_FALSE(fs::exists(readmePath));

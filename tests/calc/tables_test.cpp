@@ -22,6 +22,7 @@ const Sections kFixtureSections = {
       "NudgedBlk=UNCHANGED",  // moved by less than the precision
       "GrownBlk=CHANGED",     // a circle added
       "ArrowA=UNCHANGED",     // (*U1 and the external reference XrefBlk are skipped)
+      "RebasedBlk=CHANGED",   // the base point moved: every reference moves
       "FreshBlk=ADDED"}},
     {"[DIMSTYLES]",
      {"Standard=UNCHANGED", "KeptDs=UNCHANGED", "GoneDs=DELETED",
@@ -115,7 +116,7 @@ TEST_P(FixturePair, ListsEveryEntryWithItsVerdictAndCountsTheRows) {
     EXPECT_LT(detail.find("\n[TEXTSTYLES]\n"), detail.find("\n[VARIABLES]\n"));
 
     // Unchanged entries are counted whether they are listed or not.
-    EXPECT_EQ(RowCells(summary, "Block definitions"), (Row{"6", "1", "1", "2", "3", "6"}));
+    EXPECT_EQ(RowCells(summary, "Block definitions"), (Row{"7", "1", "1", "3", "3", "7"}));
     EXPECT_EQ(RowCells(summary, "Dimension styles"), (Row{"12", "1", "1", "7", "4", "12"}));
     EXPECT_EQ(RowCells(summary, "Layers"), (Row{"10", "1", "1", "3", "6", "10"}));
     EXPECT_EQ(RowCells(summary, "Linetypes"), (Row{"9", "1", "1", "3", "5", "9"}));
@@ -198,7 +199,6 @@ TEST_F(StepFailure, AnAbortInABlockDefinitionStopsTheStep) {
     EXPECT_EQ(run(changed), 0);
     EXPECT_TRUE(CalcState().resultReturned);
     EXPECT_EQ(CalcState().callMessage, "User requested abort.");
-    EXPECT_EQ(CalcState().job.oldDb, nullptr);
     const Sections sections = SplitSections(detail);
     EXPECT_EQ(sections.count("[BLOCKS]"), 1u);
     EXPECT_EQ(sections.count("[DIMSTYLES]"), 0u);

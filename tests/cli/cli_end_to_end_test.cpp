@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -24,11 +25,13 @@ namespace {
 using kstv::test::quoted;
 using kstv::test::RunResult;
 
-// Runs the front end with a settings store of the test's own.
-RunResult kestrovale(const std::vector<std::string>& args, const std::string& store) {
-    // A run that waits for something forever is stopped and fails its test.
-    std::string cmd =
-        "ARXHOST_REGISTRY=" + quoted(store) + " timeout 120 " + quoted(KESTROVALE_PROGRAM);
+// Runs the front end with a settings store of the test's own; `shell` comes first on the
+// shell's command line (a limit the shell sets for it, or a program that starts it). A
+// run that waits for something forever is stopped and fails its test.
+RunResult kestrovale(const std::vector<std::string>& args, const std::string& store,
+                     const std::string& shell = "") {
+    std::string cmd = shell + "ARXHOST_REGISTRY=" + quoted(store) + " timeout 120 " +
+                      quoted(KESTROVALE_PROGRAM);
     for (const std::string& a : args) cmd += " " + quoted(a);
     return kstv::test::runShell(cmd);
 }
@@ -159,13 +162,50 @@ TEST_F(FrontEnd, AnInternalErrorEndsTheRunAndVerboseNamesTheEntity) {
     }
 }
 
+// The job cannot write its results: in a folder the user may not write in, and beyond the
+// size limit the shell's `ulimit -f` sets. The run ends with the file and the system's
+// reason, and nothing of the job is left in the output folder.
+TEST_F(FrontEnd, ResultsThatCannotBeWrittenAreNamedWithTheReason) {
+    const std::string locked = path("locked"), limited = path("limited");
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    // Root passes over a folder's permissions unless it gives up the power to.
+    const std::string asUser =
+        geteuid() == 0 ? "setpriv --bounding-set -dac_override,-dac_read_search,-fowner env " : "";
+    const std::string lockedJob = locked + "/floorplan-rev-A.CMP/";
+    const std::string limitedJob = limited + "/floorplan-rev-A.CMP/";
+    struct Case {
+        std::string shell, out, message;
+    };
+    const Case cases[] = {
+        {asUser, locked,
+         "Could not create output directory " + lockedJob + ".\nCheck the preferences.\n" +
+             lockedJob + ": Permission denied\nThe output folder was given with --out: " + locked +
+             "/"},
+        // 80 blocks of 512 bytes: room for the settings store, not for every drawing.
+        {"ulimit -f 80; ", limited,
+         "Saving UNN difference drawing failed.\nPossibly the file is open in AutoCAD or in "
+         "another application,\nor the disk may be full.\n" +
+             limitedJob + "KSTV_NUN.DWG: writing failed: File too large"},
+    };
+    for (const Case& c : cases) {
+        RunResult run =
+            kestrovale({"compare", kOld, kNew, "--out", c.out, "--no-pictures"}, store_, c.shell);
+        EXPECT_EQ(run.status, 2) << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos)
+            << "expected: " << c.message << "\ngot: " << run.out;
+        EXPECT_TRUE(fs::is_empty(c.out)) << c.out;
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+}
+
 // Drawings that name shape fonts need them on the support path; the check only asks
-// that the files exist, so empty stand-ins are enough to compare such drawings here.
+// that the files exist, so empty stand-ins are enough to compare such drawings here. The
+// host ships ltypeshp.shx itself.
 std::string makeShapeFolder(const fs::path& dir) {
     fs::path shapes = dir / "shapes";
     fs::create_directories(shapes);
-    for (const char* name :
-         {"hztxt.shx", "chineset.shx", "ltypeshp.shx", "genltshp.shx", "shape.shx"})
+    for (const char* name : {"hztxt.shx", "chineset.shx", "genltshp.shx", "shape.shx"})
         std::ofstream(shapes / name) << "";
     return shapes.string();
 }
@@ -218,15 +258,37 @@ TEST_F(FrontEnd, UnrelatedSamplesComparedPairwiseEndInAResult) {
     }
 }
 
-TEST_F(FrontEnd, AMissingShapeFileIsNamed) {
-    const std::string drawing = KSTV_SAMPLES_DIR "/libredwg/2013/Leader.dxf";
+// The standard shape file of complex linetypes comes with the host: a real revision pair
+// whose linetypes and styles name it runs without a support folder, pictures included.
+TEST_F(FrontEnd, APairNamingTheShippedShapeFileRuns) {
+    const std::string older = KSTV_SAMPLES_DIR "/dwg/r14_Leader.dxf";
+    const std::string newer = KSTV_SAMPLES_DIR "/dwg/2000_Leader.dxf";
+    if (!fs::exists(older) || !fs::exists(newer))
+        GTEST_SKIP() << "no shared sample " << older << " or " << newer;
+    RunResult run = kestrovale({"compare", older, newer, "--out", path("leader")}, store_);
+    EXPECT_NE(run.status, 2) << run.out;
+    EXPECT_NE(run.out.find("Entities in model space:"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Shape file"), std::string::npos) << run.out;
+}
+
+// A shape file only the user has stops the job; the message names it and says how to give it.
+TEST_F(FrontEnd, AMissingShapeFileIsNamedWithHowToGiveIt) {
+    const std::string drawing = KSTV_SAMPLES_DIR "/dxf-vuer/public/samples/floorplan.dxf";
     if (!fs::exists(drawing)) GTEST_SKIP() << "no shared sample " << drawing;
     RunResult run =
         kestrovale({"compare", drawing, drawing, "--out", path("shx"), "--no-pictures"}, store_);
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.out.find("Shape file must be in AutoCAD's path:\nltypeshp.shx"),
+    EXPECT_NE(run.out.find("Shape file must be in AutoCAD's path:\ngenltshp.shx\n"
+                           "The host does not ship this file; give the folder that holds it "
+                           "with --support DIR."),
               std::string::npos)
         << run.out;
+    // Given that way, the job runs.
+    const std::string shapes = makeShapeFolder(dir_);
+    run = kestrovale(
+        {"compare", drawing, drawing, "--out", path("shx"), "--no-pictures", "--support", shapes},
+        store_);
+    EXPECT_EQ(run.status, 0) << run.out;
 }
 
 }  // namespace

@@ -89,6 +89,9 @@ const Repaired kRepaired[] = {
      "0\nBLOCK_RECORD\n5\n1F\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n2\n*Model_Space\n"
      "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n",
      "BLOCK_RECORD among the entities skipped", 1},
+    {"reference to a block the drawing does not define",
+     "0\nINSERT\n8\n0\n2\nCHAIR\n10\n0\n20\n0\n",
+     "block CHAIR is inserted but not defined: it is defined empty", 1},
     {"block end among the entities",
      "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDBLK\n5\n90\n8\n0\n",
      "ENDBLK outside the BLOCKS section skipped", 1},
@@ -327,6 +330,44 @@ TEST(Locks, AFileHeldForWritingIsNotRead) {
     EXPECT_EQ(db.readDwgFile(path.c_str(), _SH_DENYNO), Acad::eOk) << "no share restriction asked";
     ::close(fd);
     EXPECT_EQ(db.readDwgFile(path.c_str(), _SH_DENYWR), Acad::eOk);
+}
+
+// A drawing of entities only names layers no table defines: they exist once it is
+// read, as they do in the program that drew it, and a save holds their records.
+TEST(RepairedInputs, LayersTheEntitiesNameExist) {
+    TempDir dir;
+    auto db = readDxfText(
+        dir, wrapEntities("0\nLINE\n8\nWalls\n10\n0\n20\n0\n11\n1\n21\n1\n"
+                          "0\nCIRCLE\n8\nWALLS\n10\n0\n20\n0\n40\n1\n"
+                          "0\nPOINT\n8\nDoors\n10\n0\n20\n0\n",
+                          "AC1009"));
+    AcDbLayerTable* layers = nullptr;
+    ASSERT_EQ(db->getLayerTable(layers), Acad::eOk);
+    EXPECT_TRUE(layers->has("Walls"));
+    EXPECT_TRUE(layers->has("Doors"));
+    layers->close();
+    const std::string saved = savedTwiceTheSame(*db, dir);
+    EXPECT_NE(saved.find("  2\nWalls\n"), std::string::npos);
+    EXPECT_EQ(saved.find("  2\nWALLS\n"), std::string::npos) << "one record for Walls and WALLS";
+}
+
+// The named-object dictionary of this file carries extended data; the entries the
+// reader adds (groups, layouts, multiline styles) go before it, where other readers
+// look for them.
+TEST(RepairedInputs, EntriesAddedToADictionaryGoBeforeItsExtendedData) {
+    TempDir dir;
+    const std::string dxf =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n0\nENDSEC\n"
+        "0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n5\nC\n330\n0\n100\nAcDbDictionary\n"
+        "281\n1\n1001\nACAD\n1000\nnote\n0\nENDSEC\n0\nEOF\n";
+    auto db = readDxfText(dir, dxf);
+    const std::string saved = savedTwiceTheSame(*db, dir);
+    const std::size_t dict = saved.find("\nDICTIONARY\n");
+    ASSERT_NE(dict, std::string::npos);
+    const std::size_t end = saved.find("\n  0\n", dict + 1);
+    const std::string record = saved.substr(dict, end - dict);
+    EXPECT_LT(record.find("ACAD_GROUP"), record.find("1001")) << record;
+    EXPECT_LT(record.find("ACAD_LAYOUT"), record.find("1001")) << record;
 }
 
 }  // namespace

@@ -171,6 +171,66 @@ const Case kCases[] = {
       {R2000, ENT("PDFUNDERLAY") "100 AcDbUnderlayReference|10 1|20 0|30 0|41 2|42 2|43 2|"
                                  "280 2"}},
      {"41: 2"}},
+    {"multiline: the vertex count, defaults of scale and flags",
+     {{R2000, ENT("MLINE") "100 AcDbMline|2 Standard|40 1|70 0|71 1|72 2|73 2|10 0|20 0|30 0|"
+                           "210 0|220 0|230 1|11 0|21 0|31 0|12 1|22 0|32 0|13 0|23 1|33 0|"
+                           "74 2|41 0|75 0|41 0|75 0|11 5|21 0|31 0|12 1|22 0|32 0|13 0|23 1|"
+                           "33 0|74 2|41 0|75 0|41 0|75 0"},
+      {R2000, ENT("MLINE") "100 AcDbMline|2 STANDARD|73 2|10 0|20 0|30 0|11 0|21 0|31 0|12 1|"
+                           "22 0|32 0|13 0|23 1|33 0|74 2|41 0|75 0|41 0|75 0|11 5|21 0|31 0|"
+                           "12 1|22 0|32 0|13 0|23 1|33 0|74 2|41 0|75 0|41 0|75 0"}},
+     {"11: 5,0,0"}},
+    {"helix: the version groups",
+     {{R2000, ENT("HELIX") "100 AcDbSpline|70 0|71 3|40 0|40 1|10 1|20 0|30 0|10 1|20 0|30 5|"
+                           "100 AcDbHelix|90 31|91 8|10 0|20 0|30 0|11 1|21 0|31 0|12 0|22 0|"
+                           "32 1|40 1|41 3|42 5|290 1|280 1"},
+      {R2000, ENT("HELIX") "100 AcDbSpline|70 0|71 3|40 0|40 1|10 1|20 0|30 0|10 1|20 0|30 5|"
+                           "100 AcDbHelix|10 0|20 0|30 0|11 1|21 0|31 0|12 0|22 0|32 1|40 1|"
+                           "41 3|42 5|290 1"}},
+     {"41: 3"}},
+    {"ray and construction line",
+     {{R2000, ENT("XLINE") "100 AcDbXline|10 1|20 2|30 0|11 1|21 0|31 0"},
+      {R2000, ENT("XLINE") "100 AcDbXline|10 1|20 2|11 1|21 0"}},
+     {"11: 1,0,0"}},
+    {"3D face: invisible edges at their default",
+     {{R2000, ENT("3DFACE") "100 AcDbFace|10 0|20 0|30 0|11 1|21 0|31 0|12 1|22 1|32 0|"
+                            "13 0|23 1|33 0|70 0"},
+      {R12, "0 3DFACE|5 A1|8 0|10 0|20 0|30 0|11 1|21 0|31 0|12 1|22 1|32 0|13 0|23 1|33 0"}},
+     {"12: 1,1,0"}},
+    {"shape: defaults of width and angles",
+     {{R2000, ENT("SHAPE") "100 AcDbShape|10 1|20 1|30 0|40 2|2 BOX"},
+      {R2000, ENT("SHAPE") "100 AcDbShape|39 0|10 1|20 1|30 0|40 2|2 BOX|50 0|41 1|51 0|"
+                           "210 0|220 0|230 1"},
+      {R12, "0 SHAPE|5 A1|8 0|10 1|20 1|40 2|2 BOX"}},
+     {"2: BOX"}},
+    {"tolerance: its direction at its default",
+     {{R2000, ENT("TOLERANCE") "100 AcDbFcf|3 Standard|10 1|20 1|30 0|1 {\\Fgdt;j}"},
+      {R2000, ENT("TOLERANCE") "100 AcDbFcf|3 STANDARD|10 1|20 1|30 0|1 {\\Fgdt;j}|210 0|"
+                               "220 0|230 1|11 1|21 0|31 0"}},
+     {"10: 1,1,0"}},
+    {"hatch: elevation first, boundary in sequence",
+     {{R2000, ENT("HATCH") "100 AcDbHatch|10 0|20 0|30 0|210 0|220 0|230 1|2 SOLID|70 1|"
+                           "71 0|91 1|92 1|93 1|72 1|10 0|20 0|11 1|21 0|97 0|75 0|76 1|98 0"},
+      {R2000, ENT("HATCH") "100 AcDbHatch|10 0|20 0|30 0|2 SOLID|70 1|91 1|92 1|93 1|72 1|"
+                           "10 0|20 0|11 1|21 0|97 0|75 0|76 1|98 0"}},
+     {"70: 1"}},
+    {"image: null references and the class version",
+     {{R2000, ENT("IMAGE") "100 AcDbRasterImage|90 0|10 0|20 0|30 0|11 1|21 0|31 0|12 0|22 1|"
+                           "32 0|13 64|23 64|340 0|70 3|280 0|281 50|282 50|283 0|360 0|71 1|"
+                           "91 2|14 -0.5|24 -0.5|14 63.5|24 63.5"},
+      {R2000, ENT("IMAGE") "100 AcDbRasterImage|10 0|20 0|30 0|11 1|21 0|31 0|12 0|22 1|32 0|"
+                           "13 64|23 64|14 -0.5|24 -0.5|14 63.5|24 63.5"}},
+     {"13: 64,64,0"}},
+    {"mesh: version and vertex count",
+     {{R2000, ENT("MESH") "100 AcDbSubDMesh|71 2|72 0|91 0|92 3|10 0|20 0|30 0|10 1|20 0|"
+                          "30 0|10 0|20 1|30 0|93 4|90 3|90 0|90 1|90 2"},
+      {R2000, ENT("MESH") "100 AcDbSubDMesh|10 0|20 0|30 0|10 1|20 0|30 0|10 0|20 1|30 0|"
+                          "93 4|90 3|90 0|90 1|90 2"}},
+     {"93: 4"}},
+    {"multileader: its version before or after the context data",
+     {{R2000, ENT("MULTILEADER") "100 AcDbMLeader|270 2|300 CONTEXT_DATA{|40 1|301 }|340 D8"},
+      {R2000, ENT("MULTILEADER") "100 AcDbMLeader|300 CONTEXT_DATA{|40 1|301 }|340 D8"}},
+     {"300: CONTEXT_DATA{"}},
     {"modeller geometry: the format version",
      {{R2000, ENT("3DSOLID") "100 AcDbModelerGeometry|70 1|1 abc"},
       {R2000, ENT("3DSOLID") "100 AcDbModelerGeometry|1 abc"}},

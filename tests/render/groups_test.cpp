@@ -1,6 +1,6 @@
-// The walk reads objects' packed groups itself; what it reads must be what acdbEntGet
-// hands out (the list every handler was written against), and its number reader must
-// give what the database's own parser gives.
+// The walk reads objects' packed groups itself; what it reads must be the groups as the
+// database stores them (in the chain form every handler was written against), and its
+// number reader must give what the database's own parser gives.
 #include "render/groups.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +32,8 @@ bool sameReal(double a, double b) {
     return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Compares the groups of every object of a drawing with its acdbEntGet chain; returns the
-// number of objects compared.
+// Compares the groups of every object of a drawing with its stored groups' chain; returns
+// the number of objects compared.
 std::size_t compareAllObjects(AcDbDatabase& db, const std::string& label) {
     std::size_t compared = 0;
     auto last = static_cast<std::uint64_t>(db.approxNumObjects()) * 4 + 1000;
@@ -42,7 +42,7 @@ std::size_t compareAllObjects(AcDbDatabase& db, const std::string& label) {
         if (db.getAcDbObjectId(id, false, AcDbHandle(h)) != Acad::eOk || id.isNull()) continue;
         ads_name name;
         if (acdbGetAdsName(name, id) != Acad::eOk) continue;
-        std::unique_ptr<resbuf, ChainDeleter> chain(acdbEntGet(name));
+        std::unique_ptr<resbuf, ChainDeleter> chain(arxhostEntGetAsStored(name));
         Groups g = Groups::of(id);
         if (!chain) {
             EXPECT_TRUE(g.empty()) << label << " handle " << std::hex << h;

@@ -1,5 +1,7 @@
 // User services of the plug-in interface: colours, files, coordinates, the view, the
 // user's break, prompts and alerts.
+#include "runtime/services.h"
+
 #include <gmock/gmock.h>
 
 #include <cstdlib>
@@ -71,6 +73,50 @@ TEST_F(ServicesTest, FilesAreFoundOnTheSupportPath) {
     RegCloseKey(key);
     EXPECT_EQ(eval("(findfile \"only-here.lsp\")"),
               "\"" + (dir / "set" / "only-here.lsp").string() + "\"");
+}
+
+// Drawings name files as the file system they were made on spells them, which does not
+// tell letters' case apart; the host's own support folder comes last on the path.
+TEST_F(ServicesTest, FileNamesAreMatchedWithoutRegardToCase) {
+    std::filesystem::create_directories(dir / "support" / "Fonts");
+    std::ofstream(dir / "support" / "Fonts" / "Symbols.shx") << "shapes\n";
+    ::setenv("ARXHOST_SUPPORT", (dir / "support").string().c_str(), 1);
+    start();
+    const std::string symbols = (dir / "support" / "Fonts" / "Symbols.shx").string();
+    char path[4096];
+    const struct {
+        std::string name;
+        const char* found;  // null: not found
+    } cases[] = {
+        {"fonts/symbols.shx", symbols.c_str()},
+        {"FONTS/SYMBOLS.SHX", symbols.c_str()},
+        {"Fonts/Symbols.Shx", symbols.c_str()},
+        {(dir / "SUPPORT" / "fonts" / "symbols.SHX").string(), symbols.c_str()},
+        {"fonts/symbols.shp", nullptr},
+        {"symbols.shx", nullptr},  // the folder is part of the name
+    };
+    for (const auto& c : cases) {
+        int answer = acedFindFile(c.name.c_str(), path, sizeof path);
+        if (c.found) {
+            EXPECT_EQ(answer, RTNORM) << c.name;
+            EXPECT_EQ(std::string(path), c.found) << c.name;
+        } else {
+            EXPECT_EQ(answer, RTERROR) << c.name;
+        }
+    }
+    // The standard shape file of complex linetypes comes with the host.
+    ASSERT_EQ(acedFindFile("LTYPESHP.SHX", path, sizeof path), RTNORM);
+    EXPECT_EQ(std::string(path), defaultSupportFolder() + "/ltypeshp.shx");
+}
+
+TEST(SupportFolder, LiesBesideTheHostLibraryAsInAnInstalledLayout) {
+    EXPECT_EQ(supportFolderBeside("/opt/kstv/lib/libarxhost.so"),
+              "/opt/kstv/share/arxhost/support");
+    EXPECT_EQ(supportFolderBeside(""), "");
+    // In the build tree the library is in host/ and the folder in share/arxhost/support.
+    const std::string folder = defaultSupportFolder();
+    EXPECT_TRUE(folder.ends_with("/share/arxhost/support")) << folder;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/ltypeshp.shx")) << folder;
 }
 
 TEST_F(ServicesTest, CoordinatesFollowTheUcsAndTheView) {

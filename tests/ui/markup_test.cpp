@@ -152,6 +152,28 @@ TEST_F(MarkupTest, ChosenDocumentsAreBuiltInOrderThenTheReportsOpen) {
     }
 }
 
+// The marked-up document the user looks at keeps its file, and its job keeps the
+// directory, under either deleting setting, right after opening and at unload.
+TEST_F(MarkupTest, TheFileOfAnOpenMarkedUpDocumentIsNeverCleanedUp) {
+    for (int autoDelete : {1, 2}) {
+        SCOPED_TRACE(autoDelete);
+        const std::string job = copyJob("job" + std::to_string(autoDelete) + ".CMP");
+        ASSERT_EQ(WriteSettingString("LastDir", job), 1);
+        writeInt("AutoDelFile", autoDelete);
+        writeInt("ShowOld", 1);
+        script("dialog 140\n  ok\nend\n");
+        activate("Drawing1.dwg");
+        session->runLine("KSTV_UI_OPENNEW");
+        ASSERT_THAT(titles(), ::testing::Contains(kOld));
+        EXPECT_TRUE(fs::exists(job + kOld)) << "right after opening";
+        ASSERT_TRUE(session->unloadModule("kstv_ui.arx"));
+        EXPECT_TRUE(fs::exists(job + kOld)) << "at unload";
+        EXPECT_TRUE(fs::exists(job + "README.TXT"));
+        EXPECT_FALSE(fs::exists(job + "KSTV_OUN.DWG"));
+        ASSERT_TRUE(session->loadModule(ModulePath())) << takeOutput();
+    }
+}
+
 TEST_F(MarkupTest, StatusWindowNamesTheDocumentAndItsSteps) {
     const std::string job = copyJob("job", {"KSTV_OUN.DWG", "KSTV_ODL.DWG", "KSTV_EXT.DAT"});
     openJob(job, "1112");
@@ -184,11 +206,12 @@ TEST_F(MarkupTest, ADocumentThatCannotBeNamedIsBuiltAnyway) {
     // Something else holds the document's name in the job directory.
     fs::create_directory(job + kNew);
     openJob(job, "1113");
-    EXPECT_THAT(
-        recorded("message"),
-        ElementsAre(ErrorBoxLine("The new document could not be named and saved as\n" + job + kNew +
-                                 "\nIf you want to keep it, save it to another "
-                                 "directory.")));
+    // The host's reason follows, naming the file.
+    const std::string shown = ErrorBoxLine(
+        "The new document could not be named and saved as\n" + job + kNew +
+        "\nIf you want to keep it, save it to another directory.\n" + job + kNew + ": ");
+    EXPECT_THAT(recorded("message"),
+                ElementsAre(::testing::StartsWith(shown.substr(0, shown.size() - 1))));
     EXPECT_THAT(titles(), ElementsAre("Drawing1.dwg", "Drawing2.dwg"));
     EXPECT_EQ(markupBlocks("Drawing2.dwg").size(), 3u);
     EXPECT_EQ(evalIn("Drawing2.dwg", "kstv_dir"), "\"" + job + "\"");

@@ -3,6 +3,7 @@
 // marked-up drawing, and the warning before many drawings are opened.
 #include <gmock/gmock.h>
 
+#include <fstream>
 #include <set>
 
 #include "SH_registry.h"
@@ -246,7 +247,7 @@ TEST_F(OpenCommandTest, ManyOpenDrawingsAreWarnedAboutFromFive) {
 }
 
 TEST_F(OpenCommandTest, AsSoonAsPossibleDeletesTheJobsDrawingsAfterOpening) {
-    const std::string job = copyJob("job");
+    const std::string job = copyJob("job.CMP");
     setLastDir(job);
     writeInt("AutoDelFile", 2);
     script("dialog 140\n  cancel\nend\n");
@@ -255,6 +256,48 @@ TEST_F(OpenCommandTest, AsSoonAsPossibleDeletesTheJobsDrawingsAfterOpening) {
     EXPECT_FALSE(fs::exists(job + "KSTV_OUN.DWG"));
     EXPECT_TRUE(fs::exists(job + "KSTV_SUM.TXT"));
     EXPECT_TRUE(fs::exists(job + "README.TXT"));
+}
+
+// The clean-up at unload, for each AutoDelFile value, after the user browsed in the open
+// dialog to a folder of their own whose files have the names a job's files have: that
+// folder is never touched; the job just calculated goes as the setting says.
+TEST_F(OpenCommandTest, ABrowsedFolderIsNeverCleanedUpOnlyTheJobJustCalculated) {
+    const std::vector<std::string> usersFiles = {
+        "README.TXT",   "KSTV_SUM.TXT", "KSTV_TBL.TXT",
+        "KSTV_EXT.DAT", "KSTV_NAD.DWG", "Kestrovale - Combined drawing.dwg"};
+    for (int autoDelete : {0, 1, 2}) {
+        SCOPED_TRACE(autoDelete);
+        const std::string n = std::to_string(autoDelete);
+        const std::string job = copyJob("calculated" + n + ".CMP");
+        const fs::path users = dir / ("papers" + n);
+        fs::create_directories(users);
+        for (const std::string& file : usersFiles) std::ofstream(users / file) << "mine\n";
+        setLastDir(job);
+        setShowOptions(0, 0, 0, 1, 0);
+        writeInt("AutoDelFile", autoDelete);
+        script("dialog 140\n  folder " + Quoted(users.string()) + "\n  click 1050\n  ok\nend\n");
+        ASSERT_TRUE(session->runLine("KSTV_UI_OPENNEW"));
+        EXPECT_THAT(recorded("viewer"), ElementsAre(HasSubstr("papers" + n + "/KSTV_SUM.TXT")));
+        ASSERT_TRUE(session->unloadModule("kstv_ui.arx"));
+
+        for (const std::string& file : usersFiles) EXPECT_TRUE(fs::exists(users / file)) << file;
+        EXPECT_EQ(fs::exists(job), autoDelete == 0);
+        ASSERT_TRUE(session->loadModule(ModulePath())) << takeOutput();
+    }
+}
+
+// Fresh settings name no job: nothing is registered, and the unload leaves the current
+// folder where it was.
+TEST_F(OpenCommandTest, WithoutALastJobNothingIsRegisteredAndTheCurrentFolderStays) {
+    setLastDir("");
+    writeInt("AutoDelFile", 1);
+    const fs::path here = dir / "work" / "today";
+    fs::create_directories(here);
+    fs::current_path(here);
+    script("dialog 140\n  cancel\nend\n");
+    ASSERT_TRUE(session->runLine("KSTV_UI_OPENNEW"));
+    ASSERT_TRUE(session->unloadModule("kstv_ui.arx"));
+    EXPECT_EQ(fs::current_path(), here);
 }
 
 }  // namespace

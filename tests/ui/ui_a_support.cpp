@@ -85,8 +85,7 @@ void UiTest::useDirectState() {
         arxhostRegisterResourceModule(ModulePath().c_str(), ResourcesDir().string().c_str());
     state.mainWindow = adsw_acadMainWnd();
     SetSettingsModuleFolder(state.moduleFolder);
-    SetSettingsErrorHook(
-        [](std::string_view unit, int location) { ReportInternalError(unit, location); });
+    SetSettingsErrorHook(ReportSettingsFailure);
 }
 
 void UiTest::script(const std::string& text) {
