@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace arxhost::db {
 
@@ -419,5 +420,28 @@ const SubclassDecl* findSubclass(std::string_view marker) {
 }
 
 const SubclassDecl& entitySubclass() { return *findSubclass("AcDbEntity"); }
+
+int declaredAt(const SubclassDecl& d, int code) {
+    // One table per subclass, code to index, made once: every entity of a drawing asks
+    // it for each of its groups.
+    constexpr int kCodes = 1000;
+    using Table = std::array<std::int8_t, kCodes>;
+    static const std::vector<Table> tables = [] {
+        std::vector<Table> t(std::size(kSubclasses));
+        for (std::size_t s = 0; s < t.size(); ++s) {
+            t[s].fill(-1);
+            const auto& groups = kSubclasses[s].groups;
+            for (std::size_t g = groups.size(); g-- > 0;)
+                if (groups[g].code >= 0 && groups[g].code < kCodes)
+                    t[s][static_cast<std::size_t>(groups[g].code)] = static_cast<std::int8_t>(g);
+        }
+        return t;
+    }();
+    const std::ptrdiff_t s = &d - kSubclasses;
+    if (s < 0 || s >= static_cast<std::ptrdiff_t>(std::size(kSubclasses)) || code < 0 ||
+        code >= kCodes)
+        return -1;
+    return tables[static_cast<std::size_t>(s)][static_cast<std::size_t>(code)];
+}
 
 }  // namespace arxhost::db

@@ -59,6 +59,9 @@ struct SubclassDecl {
 // The declaration of a subclass by its marker, or null.
 const SubclassDecl* findSubclass(std::string_view marker);
 
+// Where a subclass declares a group code: its index in the subclass's groups, or -1.
+int declaredAt(const SubclassDecl& d, int code);
+
 // The subclass holding the groups every entity has.
 const SubclassDecl& entitySubclass();
 

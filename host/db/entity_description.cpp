@@ -46,9 +46,8 @@ const SubclassDecl* declOf(const void* d) { return static_cast<const SubclassDec
 
 const GroupDecl* declared(const SubclassDecl* d, int code) {
     if (!d) return nullptr;
-    for (const GroupDecl& g : d->groups)
-        if (g.code == code) return &g;
-    return nullptr;
+    const int at = declaredAt(*d, code);
+    return at < 0 ? nullptr : &d->groups[static_cast<std::size_t>(at)];
 }
 
 // The k-th coordinate of a default ("0,0,1").
@@ -232,13 +231,18 @@ const char* EntityDescription::build(PackedCursor groups, std::string_view owner
             }
             emit(it);
         };
-        for (const GroupDecl& d : decl->groups) {
-            Item* found = nullptr;
-            for (Item& it : items_)
-                if (it.part == part && !it.used && it.code == d.code) {
-                    found = &it;
-                    break;
-                }
+        // The first unused item of each declared code, in one pass over the items.
+        slots_.assign(decl->groups.size(), -1);
+        for (std::size_t k = 0; k < items_.size(); ++k) {
+            const Item& it = items_[k];
+            if (it.part != part || it.used) continue;
+            const int at = declaredAt(*decl, it.code);
+            if (at >= 0 && slots_[static_cast<std::size_t>(at)] < 0)
+                slots_[static_cast<std::size_t>(at)] = static_cast<int>(k);
+        }
+        for (std::size_t g = 0; g < decl->groups.size(); ++g) {
+            const GroupDecl& d = decl->groups[g];
+            Item* found = slots_[g] < 0 ? nullptr : &items_[static_cast<std::size_t>(slots_[g])];
             if (found) {
                 found->used = true;
                 Item it = *found;

@@ -49,6 +49,7 @@ class EntityDescription {
     std::vector<TagRef> file_;
     std::vector<Item> items_;
     std::vector<Part> parts_;
+    std::vector<int> slots_;  // per declared group of a subclass: its item, or -1
     std::vector<TagRef> out_;
     std::string owner_;
     std::vector<std::unique_ptr<std::string>> made_;  // texts made here (radians, joins)
