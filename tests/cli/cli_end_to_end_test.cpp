@@ -30,8 +30,8 @@ using kstv::test::RunResult;
 // run that waits for something forever is stopped and fails its test.
 RunResult kestrovale(const std::vector<std::string>& args, const std::string& store,
                      const std::string& shell = "") {
-    std::string cmd = shell + "ARXHOST_REGISTRY=" + quoted(store) + " timeout 120 " +
-                      quoted(KESTROVALE_PROGRAM);
+    std::string cmd =
+        shell + "ARXHOST_REGISTRY=" + quoted(store) + " timeout 120 " + quoted(KESTROVALE_PROGRAM);
     for (const std::string& a : args) cmd += " " + quoted(a);
     return kstv::test::runShell(cmd);
 }
@@ -44,9 +44,12 @@ std::string fileBytes(const std::string& path) {
 class FrontEnd : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The process id keeps two runs of the suite (a sanitizer build beside a plain one)
+        // out of each other's folders.
         dir_ = fs::path(::testing::TempDir()) /
                ("kestrovale-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         store_ = (dir_ / "user-settings.sqlite3").string();

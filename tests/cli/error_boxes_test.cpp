@@ -3,6 +3,7 @@
 #include "error_boxes.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -12,7 +13,8 @@
 namespace {
 
 TEST(FrontEndErrorBoxes, AreReadBackWithTheirTextsUnquoted) {
-    const std::string path = ::testing::TempDir() + "kestrovale-transcript.txt";
+    const std::string path =
+        ::testing::TempDir() + "kestrovale-transcript-" + std::to_string(getpid()) + ".txt";
     std::ofstream(path)
         << "dialog 140 \"Kestrovale - Open results from detailed compare\" shown\n"
            "message \"Kestrovale error\" error owner main window: \"Kestrovale encountered an "

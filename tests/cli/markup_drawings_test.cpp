@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -126,7 +127,8 @@ class MarkedUpDrawings : public ::testing::TestWithParam<Fault> {
   protected:
     void SetUp() override {
         out_ =
-            fs::path(::testing::TempDir()) / ("kestrovale-markup-" + std::string(GetParam().pair));
+            fs::path(::testing::TempDir()) /
+            ("kestrovale-markup-" + std::string(GetParam().pair) + "-" + std::to_string(getpid()));
         fs::remove_all(out_);
         fs::create_directories(out_);
     }
@@ -206,7 +208,8 @@ bool moveOneEntity(const fs::path& from, const fs::path& to) {
 TEST(MarkedUpRealDrawings, EverySampleAgainstACopyWithOneEntityMoved) {
     if (!fs::is_directory(KSTV_SAMPLES_DIR))
         GTEST_SKIP() << "no shared samples at " KSTV_SAMPLES_DIR;
-    const fs::path out = fs::path(::testing::TempDir()) / "kestrovale-markup-samples";
+    const fs::path out =
+        fs::path(::testing::TempDir()) / ("kestrovale-markup-samples-" + std::to_string(getpid()));
     fs::remove_all(out);
     fs::create_directories(out / "shapes");
     // Drawings that name shape files need them on the support path; the check only asks
