@@ -202,6 +202,7 @@ void DbImpl::ensureStructure() {
 
 void DbImpl::ensureEntityLayers() {
     std::set<std::string> known;
+    std::string_view last;
     std::vector<std::string> missing;
     stubs.forEach([&](ObjStub& s) {
         if (!(s.flags & ObjStub::kEntity) || s.erased()) return;
@@ -209,9 +210,10 @@ void DbImpl::ensureEntityLayers() {
         TagRef t;
         while (c.next(t) && t.code != 8 && t.code < 1000) {
         }
-        if (t.code != 8 || t.value.empty()) return;
-        std::string key = upperCase(t.value);
-        if (!known.insert(key).second) return;
+        // Neighbouring entities mostly share a layer: only a new name is looked up.
+        if (t.code != 8 || t.value.empty() || t.value == last) return;
+        last = t.value;
+        if (!known.insert(upperCase(t.value)).second) return;
         if (!findRecord(TableKind::Layer, t.value)) missing.emplace_back(t.value);
     });
     for (const std::string& name : missing)

@@ -10,7 +10,7 @@
 
 namespace arxhost::shapes {
 
-// One shape: its number, its name and its specification bytes (vector and special codes,
+// One shape: its number, its name and its definition bytes (vector and special codes,
 // ending with the 0 that ends the shape).
 struct Shape {
     std::uint16_t number = 0;

@@ -38,7 +38,7 @@ bool parseNumber(std::string_view token, long& value) {
 }
 
 // The bytes of a shape from the numbers its source gives. Negative numbers are bytes in
-// two's complement (displacements, bulges), except an arc's octant specification, whose
+// two's complement (displacements, bulges), except an arc's octant byte, whose
 // minus (clockwise) is its high bit.
 std::vector<std::uint8_t> encodeShape(const std::vector<long>& v) {
     std::vector<bool> octant(v.size(), false);

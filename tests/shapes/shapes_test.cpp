@@ -167,7 +167,7 @@ TEST(ShapeStrokes, ArcsLieOnTheirCircles) {
     EXPECT_LT(maxDistanceFrom(s[0], {2, 0}, 2), 1e-9);
     EXPECT_NEAR(s[0].back().x, 0, 1e-9);
     // A quarter clockwise from octant 2 (north of the centre): ends east of it. The minus
-    // of an octant specification is its high bit, not a negative number.
+    // of an octant byte is its high bit, not a negative number.
     f = parsed("*1,4,A\n00A,1,(-022),0\n");
     EXPECT_EQ(f.byNumber(1)->bytes[2], 0xA2);
     s = shapeStrokes(f, *f.byNumber(1));
