@@ -33,6 +33,10 @@
 #include "settings_copy.h"
 #include "summary_report.h"
 
+#ifdef KSTV_HAVE_WINDOW
+#include "run_window.h"
+#endif
+
 namespace fs = std::filesystem;
 using namespace kstv::cli;
 
@@ -428,6 +432,26 @@ int compare(CompareOptions o) {
     return status;
 }
 
+// The host's window with both modules and the LISP layer, and the given drawings open.
+int gui(int& argc, char** argv, const std::vector<std::string>& drawings) {
+    for (const std::string& d : drawings)
+        if (auto e = readableError(d); !e.empty()) return fail(e);
+#ifdef KSTV_HAVE_WINDOW
+    const int status = arxhost::window::runWindow(argc, argv, [&](arxhost::Session& session) {
+        std::string modules = locate("KESTROVALE_MODULES", KSTV_MODULES_DIR);
+        std::string lisp = locate("KESTROVALE_LISP", KSTV_LISP_FILE);
+        bool ok = session.loadModule(modules + "/kstv_calc.arx") &&
+                  session.loadModule(modules + "/kstv_ui.arx");
+        if (ok && fs::exists(lisp)) ok = session.addStartupLisp(lisp);
+        for (const std::string& d : drawings) ok = session.openDocument(d) && ok;
+        return ok;
+    });
+    return status == 0 ? 0 : kExitError;
+#else
+    return fail("this build has no window (Qt 6 was not found when it was configured)");
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -447,5 +471,6 @@ int main(int argc, char** argv) {
         std::printf("kestrovale %s\n", kModuleVersion);
         return 0;
     }
+    if (cl.gui) return gui(argc, argv, cl.drawings);
     return compare(cl.compare);
 }

@@ -8,6 +8,10 @@ namespace kstv::cli {
 
 const char* usageText() {
     return "usage: kestrovale compare OLD NEW [options]\n"
+           "       kestrovale gui [DRAWING...]\n"
+           "\n"
+           "gui opens the host's window with both modules and the LISP commands loaded,\n"
+           "and the drawings given; its Kestrovale menu runs comparisons interactively.\n"
            "\n"
            "Compares two revisions of a drawing (DXF files) and writes marked-up drawings,\n"
            "their pictures and two reports into a job directory.\n"
@@ -55,6 +59,19 @@ std::string parseCommandLine(int argc, char** argv, ParsedCommandLine& out) {
         }
     }
     if (i >= argc) return "no command given";
+    if (std::string_view(argv[i]) == "gui") {
+        out.gui = true;
+        for (++i; i < argc; ++i) {
+            std::string_view a = argv[i];
+            if (a == "-h" || a == "--help") {
+                out.help = true;
+                return {};
+            }
+            if (a.starts_with("--")) return "unknown option " + std::string(a);
+            out.drawings.emplace_back(a);
+        }
+        return {};
+    }
     if (std::string_view(argv[i]) != "compare") return "unknown command " + std::string(argv[i]);
     ++i;
     CompareOptions& o = out.compare;

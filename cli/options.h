@@ -23,6 +23,8 @@ struct CompareOptions {
 struct ParsedCommandLine {
     bool help = false;
     bool version = false;
+    bool gui = false;                   // the host's window with both modules
+    std::vector<std::string> drawings;  // opened in the window
     CompareOptions compare;
 };
 

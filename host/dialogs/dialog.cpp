@@ -33,6 +33,8 @@ bool Dialog::createWindow(bool modal) {
     w->templateId = form.id;
     w->caption = form.caption;
     w->rect = form.rect;
+    w->fontName = form.fontName;
+    w->fontSize = form.fontSize;
     w->owner = owner_ ? owner_ : adsw_acadMainWnd();
     w->modal = modal;
     w->sysMenu = form.has(kSysMenu);

@@ -14,6 +14,10 @@
 #define ARXHOST_HAVE_DIALOG_SCRIPTS 1
 #endif
 
+#ifdef ARXHOST_HAVE_WINDOW
+#include "run_window.h"
+#endif
+
 using arxhost::program::Step;
 
 namespace {
@@ -69,6 +73,29 @@ int main(int argc, char** argv) {
 #ifdef ARXHOST_HAVE_DIALOG_SCRIPTS
     arxhostSetBatchMode(options.batch);
 #endif
+    if (options.gui) {
+        // The window answers dialogs itself; a batch run or a dialog script has nobody
+        // at the window.
+        bool scripted = options.batch;
+        for (const Step& s : options.steps) scripted = scripted || s.kind == Step::Dialogs;
+        if (scripted) {
+            std::fprintf(stderr, "arxhost: --gui excludes --batch and --dialogs\n");
+            return 2;
+        }
+#ifdef ARXHOST_HAVE_WINDOW
+        return arxhost::window::runWindow(argc, argv, [&](arxhost::Session& session) {
+            bool ok = true;
+            for (const Step& s : options.steps) {
+                if (session.quitRequested()) break;
+                ok = runStep(session, s) && ok;
+            }
+            return ok;
+        });
+#else
+        std::fprintf(stderr, "arxhost: this build has no window (Qt 6 was not found)\n");
+        return 2;
+#endif
+    }
 
     bool interactive = !options.batch;
     for (const Step& s : options.steps)

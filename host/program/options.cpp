@@ -31,6 +31,10 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.batch = true;
             continue;
         }
+        if (arg == "--gui") {
+            options.gui = true;
+            continue;
+        }
         if (arg == "--help" || arg == "-h") {
             options.help = true;
             continue;
@@ -95,6 +99,8 @@ const char* usageText() {
            "  --render DRAWING OUT.svg|OUT.png [--size WxH]\n"
            "                     open a drawing and write a picture of it\n"
            "  --batch            never wait for a person; end after the last step\n"
+           "  --gui              open the host's main window (documents, command line,\n"
+           "                     dialogs as windows); the other steps run in it\n"
            "Options run in the order given. Without --eval, --command or --script (and\n"
            "without --batch) the host is an interactive command line.\n";
 }

@@ -17,6 +17,7 @@ struct Options {
     std::string registry;
     bool batch = false;
     bool help = false;
+    bool gui = false;  // the main window instead of the terminal command line
 };
 
 // false with the message in error for an unknown option or a missing value.

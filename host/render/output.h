@@ -9,6 +9,8 @@
 
 #include "arxhost/render.h"
 
+struct _cairo;
+
 namespace arxhost::render {
 
 class TextMetrics;
@@ -52,6 +54,12 @@ inline constexpr double kPixelReach = 1e5;
 bool clipSegment(Pt& a, Pt& b, double x0, double y0, double x1, double y1);
 // Clips a closed ring to the box (Sutherland-Hodgman).
 std::vector<Pt> clipRing(const std::vector<Pt>& ring, double x0, double y0, double x1, double y1);
+
+// The PNG look on any cairo context: preparePainting sets the pen and font once, then
+// paintPrimitive draws one primitive through `view` (a window paints its view this way).
+void preparePainting(_cairo* cr);
+void paintPrimitive(_cairo* cr, const DisplayList& list, const Primitive& p, const View& view,
+                    Background bg, const TextMetrics& metrics);
 
 // Each writes the display list through `view`; false with `error` set when it cannot.
 // The SVG writer formats on two threads from `twoThreadsFrom` primitives on (same bytes).

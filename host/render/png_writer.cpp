@@ -87,8 +87,10 @@ void farEllipse(cairo_t* cr, Pt c, Pt u, Pt v, double t0, double t1, double reac
     }
 }
 
-void paint(cairo_t* cr, const DisplayList& list, const Primitive& p, const View& view,
-           Background bg, const TextMetrics& metrics) {
+}  // namespace
+
+void paintPrimitive(cairo_t* cr, const DisplayList& list, const Primitive& p, const View& view,
+                    Background bg, const TextMetrics& metrics) {
     setColor(cr, resolveColor(p.color, bg));
     std::vector<double> dashes = pixelDashes(list, p, view);
     cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
@@ -175,7 +177,13 @@ void paint(cairo_t* cr, const DisplayList& list, const Primitive& p, const View&
     }
 }
 
-}  // namespace
+void preparePainting(cairo_t* cr) {
+    cairo_set_line_width(cr, 1.0);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+}
 
 bool writePng(const DisplayList& list, const View& view, Background bg, const TextMetrics& metrics,
               const std::string& path, std::string& error) {
@@ -190,24 +198,17 @@ bool writePng(const DisplayList& list, const View& view, Background bg, const Te
     cairo_t* c = cr.get();
     setColor(c, backgroundRgb(bg));
     cairo_paint(c);
-    cairo_set_line_width(c, 1.0);
-    cairo_set_line_cap(c, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(c, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_fill_rule(c, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_select_font_face(c, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    preparePainting(c);
     ShowTest shows(list, view);
     for (const Primitive& p : list.primitives()) {
         if (!shows(p)) continue;
-        paint(c, list, p, view, bg, metrics);
+        paintPrimitive(c, list, p, view, bg, metrics);
         if (cairo_status(c) != CAIRO_STATUS_SUCCESS) {
             // A bad matrix or path puts the context in an error state: start a fresh one
             // on the same picture so one entity cannot blank the rest.
             cr.reset(cairo_create(surface.get()));
             c = cr.get();
-            cairo_set_line_width(c, 1.0);
-            cairo_set_fill_rule(c, CAIRO_FILL_RULE_EVEN_ODD);
-            cairo_select_font_face(c, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
-                                   CAIRO_FONT_WEIGHT_NORMAL);
+            preparePainting(c);
         }
     }
     cairo_surface_flush(surface.get());

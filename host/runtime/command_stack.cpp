@@ -101,4 +101,11 @@ std::vector<std::string> CommandStackImpl::groupNames() const {
     return names;
 }
 
+std::vector<std::string> CommandStackImpl::commandNames() const {
+    std::vector<std::string> names;
+    for (const Group& g : groups_)
+        for (const auto& c : g.commands) names.push_back(c->global);
+    return names;
+}
+
 }  // namespace arxhost

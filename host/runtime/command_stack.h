@@ -45,6 +45,8 @@ class CommandStackImpl : public AcEdCommandStack {
     // Drops the commands the predicate picks (those of a module being unloaded).
     void removeIf(const std::function<bool(const CommandRecord&)>& pick);
     std::vector<std::string> groupNames() const;
+    // The global names of every command, oldest group first (for completion).
+    std::vector<std::string> commandNames() const;
 
   private:
     struct Group {

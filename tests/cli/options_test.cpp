@@ -40,6 +40,15 @@ TEST(FrontEndOptions, AcceptsEveryOption) {
     EXPECT_EQ(o.supportDirs, (std::vector<std::string>{"fonts", "more fonts"}));
 }
 
+TEST(FrontEndOptions, GuiTakesAnyNumberOfDrawings) {
+    ParsedCommandLine none, two;
+    ASSERT_EQ(parse({"gui"}, none), "");
+    EXPECT_TRUE(none.gui);
+    EXPECT_TRUE(none.drawings.empty());
+    ASSERT_EQ(parse({"gui", "a.dxf", "b b.dxf"}, two), "");
+    EXPECT_EQ(two.drawings, (std::vector<std::string>{"a.dxf", "b b.dxf"}));
+}
+
 TEST(FrontEndOptions, SettingsNotGivenStayAsStored) {
     ParsedCommandLine cl;
     ASSERT_EQ(parse({"compare", "a", "b"}, cl), "");
@@ -66,6 +75,7 @@ TEST(FrontEndOptions, RefusesWhatItCannotUse) {
         {{"compare", "a", "b", "--out"}, "--out needs a folder"},
         {{"compare", "a", "b", "--colour"}, "unknown option --colour"},
         {{"compare", "a", "b", "--support"}, "--support needs a folder"},
+        {{"gui", "a", "--out"}, "unknown option --out"},
     };
     for (const Case& c : cases) {
         ParsedCommandLine cl;

@@ -33,6 +33,8 @@ struct ArxWindow {
     int templateId = 0;  // 0 for the main window
     std::string caption;
     arxhost::Rect rect;
+    std::string fontName;  // the template's dialog font, which its units are measured in
+    int fontSize = 8;
     HWND owner = nullptr;
     bool modal = false;
     bool visible = false;

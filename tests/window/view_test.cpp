@@ -1,0 +1,149 @@
+// The main window as a person uses it: drawings opened from the command line show in
+// tabs, the wheel zooms about the cursor, the middle button pans, ZOOM Extents and a
+// change of the drawing show at once; the command line keeps a history and completes.
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "arxhost/render.h"
+#include "command_line.h"
+#include "drawing_view.h"
+#include "window_fixture.h"
+
+using arxhost::window::DrawingView;
+using namespace kstv::window_test;
+
+class ViewTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> fixture_;
+
+    // Types a line into the command line and presses Enter.
+    void type(const QString& line) {
+        QLineEdit* input = fixture_->window().commandLine().input();
+        QTest::keyClicks(input, line);
+        QTest::keyClick(input, Qt::Key_Return);
+    }
+    QString output() { return fixture_->window().commandLine().output(); }
+    DrawingView* openExample() {
+        const QString path = fixture_->copyExample("floorplan-rev-A.dxf");
+        type("OPEN \"" + path + "\"");
+        return fixture_->window().activeView();
+    }
+    // The drawing point under a pixel.
+    static arxhost::render::Pt under(const DrawingView& v, QPointF p) {
+        const auto& view = v.view();
+        return {p.x() / view.scale + view.x0, (view.height - p.y()) / view.scale + view.y0};
+    }
+
+  private slots:
+    void init() { fixture_ = std::make_unique<WindowFixture>(); }
+    void cleanup() { fixture_.reset(); }
+
+    void openedDrawingsShowInTabs() {
+        QTabWidget& tabs = fixture_->window().documents();
+        QCOMPARE(tabs.count(), 1);  // the empty drawing a session starts with
+        DrawingView* view = openExample();
+        QCOMPARE(tabs.count(), 2);
+        QCOMPARE(tabs.tabText(tabs.currentIndex()), QString("floorplan-rev-A.dxf"));
+        QVERIFY(view);
+        QVERIFY(view->primitiveCount() > 100);
+        // The whole plan is on screen: a good part of the view is drawn.
+        QVERIFY2(drawnPixels(view->paintFrame()) > 2000, "the plan is not drawn");
+        // Another tab chosen is the active document.
+        tabs.setCurrentIndex(0);
+        type("(getvar \"DWGNAME\")");
+        QVERIFY2(output().trimmed().endsWith("\"Drawing1.dwg\""), qPrintable(output()));
+    }
+
+    void wheelZoomsAboutTheCursor() {
+        DrawingView* view = openExample();
+        const QPointF at(300, 200);
+        const auto before = under(*view, at);
+        const double scale = view->view().scale;
+        QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+        QCOMPARE(view->view().scale, scale * 1.25 * 1.25);
+        const auto after = under(*view, at);
+        QVERIFY(std::abs(after.x - before.x) < 1e-6 * std::abs(before.x) + 1e-9);
+        QVERIFY(std::abs(after.y - before.y) < 1e-6 * std::abs(before.y) + 1e-9);
+    }
+
+    void middleDragPans() {
+        DrawingView* view = openExample();
+        const auto before = under(*view, QPointF(100, 100));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 100),
+                          view->mapToGlobal(QPointF(100, 100)), Qt::MiddleButton, Qt::MiddleButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(160, 130), view->mapToGlobal(QPointF(160, 130)),
+                         Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(160, 130),
+                            view->mapToGlobal(QPointF(160, 130)), Qt::MiddleButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(view, &release);
+        // What was under (100, 100) is now under (160, 130).
+        const auto after = under(*view, QPointF(160, 130));
+        QVERIFY(std::abs(after.x - before.x) < 1e-6);
+        QVERIFY(std::abs(after.y - before.y) < 1e-6);
+    }
+
+    void zoomExtentsShowsTheWholeDrawing() {
+        DrawingView* view = openExample();
+        view->zoomAt(QPointF(10, 10), 40);
+        const int zoomedIn = drawnPixels(view->paintFrame());
+        type("ZOOM _E");
+        // Every corner of what the drawing holds lies on screen again, and fills it.
+        const auto& v = view->view();
+        const auto e = view->extents();
+        const auto low = v.toPixel({e.minX, e.minY}), high = v.toPixel({e.maxX, e.maxY});
+        QVERIFY2(low.x >= -2 && high.y >= -2 && high.x <= v.width + 2 && low.y <= v.height + 2,
+                 "the view did not follow ZOOM");
+        QVERIFY(high.x - low.x > v.width * 0.8 || low.y - high.y > v.height * 0.8);
+        QVERIFY(drawnPixels(view->paintFrame()) > zoomedIn);
+        // A middle-button double-click shows the extents too.
+        view->zoomAt(QPointF(10, 10), 40);
+        QTest::mouseDClick(view, Qt::MiddleButton, {}, QPoint(50, 50));
+        QVERIFY(view->view().scale < v.scale * 2);
+    }
+
+    void aChangedDrawingIsDrawnAgain() {
+        DrawingView* view = openExample();
+        const auto before = view->primitiveCount();
+        type("(entmake '((0 . \"LINE\") (8 . \"0\") (10 0.0 0.0 0.0) (11 1.0 1.0 0.0)))");
+        QCOMPARE(view->primitiveCount(), before + 1);
+    }
+
+    void commandLineEvaluatesRemembersAndCompletes() {
+        type("(+ 1 2)");
+        QVERIFY2(output().contains("\n3"), qPrintable(output()));
+        // An expression over two lines.
+        type("(setq answer");
+        type("(* 6 7))");
+        QVERIFY2(output().trimmed().endsWith("42"), qPrintable(output()));
+        QLineEdit* input = fixture_->window().commandLine().input();
+        QTest::keyClick(input, Qt::Key_Up);
+        QCOMPARE(input->text(), QString("(* 6 7))"));
+        QTest::keyClick(input, Qt::Key_Up);
+        QCOMPARE(input->text(), QString("(setq answer"));
+        QTest::keyClick(input, Qt::Key_Down);
+        QTest::keyClick(input, Qt::Key_Down);
+        QCOMPARE(input->text(), QString());
+        // Tab completes a command of the LISP layer and a function of a module.
+        QTest::keyClicks(input, "kestrovale-vis");
+        QTest::keyClick(input, Qt::Key_Tab);
+        QCOMPARE(input->text().toUpper(), QString("KESTROVALE-VISIBILITY"));
+        input->clear();
+        QTest::keyClicks(input, "(KSTV_CALC_N");
+        QTest::keyClick(input, Qt::Key_Tab);
+        QCOMPARE(input->text().toUpper(), QString("(KSTV_CALC_NEW"));
+        QTest::keyClick(input, Qt::Key_Escape);
+        QCOMPARE(input->text(), QString());
+    }
+};
+
+QTEST_MAIN(ViewTest)
+#include "view_test.moc"

@@ -1,0 +1,84 @@
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QTimer>
+#include <cstdlib>
+
+#include "SH_registry.h"
+#include "arxhost/render.h"
+#include "arxhost/session.h"
+#include "arxhost/ui_services.h"
+
+namespace kstv::window_test {
+
+WindowFixture::WindowFixture() {
+    // Everything the window keeps goes into the scratch folder.
+    const QByteArray store = (scratch_.path() + "/settings.sqlite3").toUtf8();
+    setenv("ARXHOST_REGISTRY", store.constData(), 1);
+    setenv("TMPDIR", scratch_.path().toUtf8().constData(), 1);
+    arxhost::setViewerProgram("/bin/true");
+    arxhost::setBrowserProgram("/bin/true");
+    WriteSettingInt("OutputLocationType", 3);
+    WriteSettingString("OutputLocationDir", (scratch_.path() + "/").toStdString());
+    window_ = std::make_unique<arxhost::window::HostWindow>();
+    window_->resize(1000, 700);
+    window_->show();
+    auto& session = window_->session();
+    session.loadModule(KSTV_MODULES_DIR "/kstv_calc.arx");
+    session.loadModule(KSTV_MODULES_DIR "/kstv_ui.arx");
+    session.addStartupLisp(KSTV_LISP_FILE);
+    window_->syncDocuments();
+}
+
+WindowFixture::~WindowFixture() { window_.reset(); }
+
+QString WindowFixture::copyExample(const QString& name) const {
+    const QString to = scratch_.path() + "/" + name;
+    QFile::copy(QString(KSTV_EXAMPLES_DIR "/") + name, to);
+    return to;
+}
+
+arxhost::window::DialogWindow* shownDialog(int templateId) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<arxhost::window::DialogWindow*>(w);
+        if (d && d->isVisible() && d->arxWindow() && d->arxWindow()->templateId == templateId)
+            return d;
+    }
+    return nullptr;
+}
+
+WhenShown::WhenShown(int templateId, std::function<void(arxhost::window::DialogWindow&)> act,
+                     int waitMs)
+    : done_(std::make_shared<bool>(false)), alive_(std::make_shared<bool>(true)) {
+    auto* timer = new QTimer(qApp);
+    auto left = std::make_shared<int>(waitMs / 20);
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, templateId, act, left, done = done_, alive = alive_] {
+                         if (!*alive || --*left < 0) {
+                             timer->deleteLater();
+                             return;
+                         }
+                         auto* dialog = shownDialog(templateId);
+                         if (!dialog) return;
+                         timer->stop();
+                         timer->deleteLater();
+                         *done = true;
+                         act(*dialog);
+                     });
+    timer->start(20);
+}
+
+WhenShown::~WhenShown() { *alive_ = false; }
+
+int drawnPixels(const QImage& image) {
+    const QRgb background =
+        0xFF000000u | arxhost::render::backgroundRgb(arxhost::render::Background::Dark);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) != background;
+    return n;
+}
+
+}  // namespace kstv::window_test
