@@ -30,22 +30,35 @@ int DialogUnits::pixelsX(int units) const { return static_cast<int>(std::lround(
 int DialogUnits::pixelsY(int units) const { return static_cast<int>(std::lround(units * y)); }
 
 DialogUnits dialogUnitsOf(const QFont& font) {
-    // The average character width is taken over the letters of the alphabet, rounded,
-    // as the platform the templates were drawn for measures its dialog font.
+    // The average character width is taken over the letters of the alphabet, as the
+    // platform the templates were drawn for measures its dialog font. The sans serif that
+    // stands in for that font sets a line of text about a tenth wider for the same
+    // average, and its check boxes take more room: the horizontal unit is that much
+    // wider, so every label fits the control drawn for it.
+    constexpr double kStandInWidening = 1.1;
     const QFontMetricsF metrics(font);
-    const double letters =
-        metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    const double average = std::floor((letters / 26 + 1) / 2);
+    const double average =
+        metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52;
     DialogUnits u;
-    u.x = average / 4;
+    u.x = average / 4 * kStandInWidening;
     u.y = std::ceil(metrics.height()) / 8;
     return u;
 }
 
 QFont dialogFont(const std::string& name, int pointSize) {
-    QFont font(QString::fromStdString(name));
-    if (!QFontDatabase::hasFamily(font.family()))
-        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    // The templates name the platform's dialog font; a sans serif of the same widths
+    // stands in for it where it is missing, so texts fit the controls drawn for them.
+    QStringList families = {QString::fromStdString(name)};
+    if (name == "MS Shell Dlg" || name == "MS Shell Dlg 2" || name == "MS Sans Serif" ||
+        name == "Tahoma")
+        families << "DejaVu Sans";
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    for (const QString& family : families) {
+        if (QFontDatabase::hasFamily(family)) {
+            font = QFont(family);
+            break;
+        }
+    }
     font.setPointSize(pointSize > 0 ? pointSize : 8);
     return font;
 }
