@@ -85,8 +85,15 @@ HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent) {
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName("documents");
     tabs_->setDocumentMode(true);
+    tabs_->setTabsClosable(true);
     setCentralWidget(tabs_);
     connect(tabs_, &QTabWidget::currentChanged, this, &HostWindow::tabChosen);
+    // Closing a tab closes its document as the CLOSE command does (asking about changes).
+    connect(tabs_, &QTabWidget::tabCloseRequested, this, [this](int index) {
+        if (busy_) return;
+        tabs_->setCurrentIndex(index);
+        runLine("CLOSE");
+    });
 
     auto* dock = new QDockWidget("Command line", this);
     dock->setObjectName("command-dock");

@@ -104,9 +104,6 @@ int textWidth(const QWidget& w, const std::string& text) {
     return w.fontMetrics().horizontalAdvance(shown);
 }
 
-// Clicks a check box or radio button on its box, as a person aims.
-void clickBox(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2)); }
-
 }  // namespace
 
 class DialogTest : public QObject {

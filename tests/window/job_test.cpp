@@ -23,8 +23,6 @@ using namespace kstv::window_test;
 
 namespace {
 
-void clickBox(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2)); }
-
 // Answers every message box with its first button while it lives, keeping the texts.
 class MessageBoxes {
   public:

@@ -2,6 +2,7 @@
 // tabs, the wheel zooms about the cursor, the middle button pans, ZOOM Extents and a
 // change of the drawing show at once; the command line keeps a history and completes.
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QWheelEvent>
@@ -53,6 +54,13 @@ class ViewTest : public QObject {
         QVERIFY2(drawnPixels(view->paintFrame()) > 2000, "the plan is not drawn");
         // Another tab chosen is the active document.
         tabs.setCurrentIndex(0);
+        type("(getvar \"DWGNAME\")");
+        QVERIFY2(output().trimmed().endsWith("\"Drawing1.dwg\""), qPrintable(output()));
+        // A tab's close button closes its document.
+        QWidget* close = tabs.tabBar()->tabButton(1, QTabBar::RightSide);
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QCOMPARE(tabs.count(), 1);
         type("(getvar \"DWGNAME\")");
         QVERIFY2(output().trimmed().endsWith("\"Drawing1.dwg\""), qPrintable(output()));
     }

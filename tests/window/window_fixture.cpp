@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 
@@ -71,6 +72,8 @@ WhenShown::WhenShown(int templateId, std::function<void(arxhost::window::DialogW
 }
 
 WhenShown::~WhenShown() { *alive_ = false; }
+
+void clickBox(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2)); }
 
 int drawnPixels(const QImage& image) {
     const QRgb background =

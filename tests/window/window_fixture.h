@@ -53,6 +53,9 @@ W* control(arxhost::window::DialogWindow& dialog, int id) {
     return qobject_cast<W*>(dialog.controlWidget(id));
 }
 
+// Clicks a check box or radio button on its box, as a person aims.
+void clickBox(QWidget* w);
+
 // Counts the pixels of an image that are not the background colour.
 int drawnPixels(const QImage& image);
 
