@@ -13,6 +13,7 @@
 #include "render/output.h"
 #include "render/text_metrics.h"
 #include "runtime/view.h"
+#include "small_primitives.h"
 
 namespace arxhost::window {
 namespace {
@@ -20,6 +21,8 @@ namespace {
 constexpr render::Background kBackground = render::Background::Dark;
 // A primitive whose bounds are smaller than this many pixels both ways is one pixel.
 constexpr double kTinyPixels = 1.0;
+// One smaller than this both ways is drawn without smoothing, straight into the pixels.
+constexpr double kSmallPixels = 8.0;
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const noexcept { cairo_surface_destroy(s); }
@@ -164,24 +167,29 @@ QImage DrawingView::paintFrame() {
     const double minX = view_.x0 - pixel, minY = view_.y0 - pixel;
     const double maxX = view_.x0 + (view_.width + 1) * pixel;
     const double maxY = view_.y0 + (view_.height + 1) * pixel;
-    const double tiny = kTinyPixels * pixel;
-    struct Dot {
-        int x, y;
-        QRgb colour;
-    };
-    std::vector<Dot> dots;
+    const double tiny = kTinyPixels * pixel, small = kSmallPixels * pixel;
+    SmallPrimitives direct(image, view_, kBackground);
+    // Cairo and the direct writes take turns on the same pixels, in drawing order: each
+    // hands the surface over as cairo asks (flush before writing, mark dirty after).
+    bool cairoLast = false;
     const auto prims = list_->primitives();
     const float* b = bounds_.data();
     for (std::size_t i = 0; i < prims.size(); ++i, b += 4) {
         if (b[2] < minX || b[0] > maxX || b[3] < minY || b[1] > maxY) continue;
         const render::Primitive& p = prims[i];
         ++lastPainted_;
-        if (b[2] - b[0] < tiny && b[3] - b[1] < tiny && p.kind != render::PrimitiveKind::Text) {
-            const render::Pt at = view_.toPixel({(b[0] + b[2]) / 2.0, (b[1] + b[3]) / 2.0});
-            dots.push_back({static_cast<int>(at.x), static_cast<int>(at.y),
-                            static_cast<QRgb>(render::resolveColor(p.color, kBackground))});
+        const double w = b[2] - b[0], h = b[3] - b[1];
+        if (w < small && h < small && p.kind != render::PrimitiveKind::InfiniteLine) {
+            if (cairoLast) cairo_surface_flush(surface.get());
+            cairoLast = false;
+            if (w < tiny && h < tiny)
+                direct.dot(view_.toPixel({(b[0] + b[2]) / 2.0, (b[1] + b[3]) / 2.0}), p.color);
+            else
+                direct.draw(*list_, p);
             continue;
         }
+        if (!cairoLast) cairo_surface_mark_dirty(surface.get());
+        cairoLast = true;
         render::paintPrimitive(cr.get(), *list_, p, view_, kBackground, *metrics_);
         if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
             // One bad primitive must not blank the rest of the frame.
@@ -191,10 +199,6 @@ QImage DrawingView::paintFrame() {
     }
     cr.reset();
     cairo_surface_flush(surface.get());
-    for (const Dot& d : dots) {
-        if (d.x >= 0 && d.y >= 0 && d.x < image.width() && d.y < image.height())
-            reinterpret_cast<QRgb*>(image.scanLine(d.y))[d.x] = 0xFF000000u | d.colour;
-    }
     return image;
 }
 

@@ -1,6 +1,7 @@
 // The main window as a person uses it: drawings opened from the command line show in
 // tabs, the wheel zooms about the cursor, the middle button pans, ZOOM Extents and a
 // change of the drawing show at once; the command line keeps a history and completes.
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
@@ -123,6 +124,18 @@ class ViewTest : public QObject {
         const auto before = view->primitiveCount();
         type("(entmake '((0 . \"LINE\") (8 . \"0\") (10 0.0 0.0 0.0) (11 1.0 1.0 0.0)))");
         QCOMPARE(view->primitiveCount(), before + 1);
+    }
+
+    void theWindowKeepsItsSizeAndLayout() {
+        auto* window = &fixture_->window();
+        window->resize(900, 640);
+        window->addDockWidget(Qt::TopDockWidgetArea,
+                              window->findChild<QDockWidget*>("command-dock"));
+        fixture_->reopenWindow();
+        window = &fixture_->window();
+        QCOMPARE(window->size(), QSize(900, 640));
+        QCOMPARE(window->dockWidgetArea(window->findChild<QDockWidget*>("command-dock")),
+                 Qt::TopDockWidgetArea);
     }
 
     void commandLineEvaluatesRemembersAndCompletes() {

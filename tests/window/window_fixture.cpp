@@ -23,8 +23,18 @@ WindowFixture::WindowFixture() {
     arxhost::setBrowserProgram("/bin/true");
     WriteSettingInt("OutputLocationType", 3);
     WriteSettingString("OutputLocationDir", (scratch_.path() + "/").toStdString());
-    window_ = std::make_unique<arxhost::window::HostWindow>();
+    openWindow();
     window_->resize(1000, 700);
+}
+
+void WindowFixture::reopenWindow() {
+    window_->close();
+    window_.reset();
+    openWindow();
+}
+
+void WindowFixture::openWindow() {
+    window_ = std::make_unique<arxhost::window::HostWindow>();
     window_->show();
     auto& session = window_->session();
     session.loadModule(KSTV_MODULES_DIR "/kstv_calc.arx");

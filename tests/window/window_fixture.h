@@ -23,10 +23,14 @@ class WindowFixture {
     arxhost::window::HostWindow& window() { return *window_; }
     // The scratch folder (drawings copied there, job directories made there).
     QString folder() const { return scratch_.path(); }
+    // Closes the window as a person does and opens it again on the same settings.
+    void reopenWindow();
     // Copies an example drawing into the scratch folder; its new path.
     QString copyExample(const QString& name) const;
 
   private:
+    void openWindow();
+
     QTemporaryDir scratch_;
     std::unique_ptr<arxhost::window::HostWindow> window_;
 };
