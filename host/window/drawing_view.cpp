@@ -23,6 +23,9 @@ constexpr render::Background kBackground = render::Background::Dark;
 constexpr double kTinyPixels = 1.0;
 // One smaller than this both ways is drawn without smoothing, straight into the pixels.
 constexpr double kSmallPixels = 8.0;
+// A frame that shows more primitives than this is drawn without smoothing altogether: so
+// dense a picture looks the same, and smoothing would double the time of each frame.
+constexpr std::size_t kDenseFrame = 50'000;
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const noexcept { cairo_surface_destroy(s); }
@@ -154,13 +157,23 @@ QImage DrawingView::paintFrame() {
     QImage image(view_.width, view_.height, QImage::Format_RGB32);
     const render::Rgb bg = render::backgroundRgb(kBackground);
     image.fill(QColor::fromRgb(static_cast<QRgb>(bg)));
-    lastPainted_ = 0;
-    if (!list_) return image;
+    if (!list_) {
+        lastPainted_ = 0;
+        return image;
+    }
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create_for_data(
         image.bits(), CAIRO_FORMAT_RGB24, image.width(), image.height(),
         static_cast<int>(image.bytesPerLine())));
-    std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
-    render::preparePainting(cr.get());
+    // The frame before tells how dense this one is (a view moves in small steps).
+    const bool dense = lastPainted_ > kDenseFrame;
+    auto context = [&] {
+        cairo_t* c = cairo_create(surface.get());
+        render::preparePainting(c);
+        if (dense) cairo_set_antialias(c, CAIRO_ANTIALIAS_NONE);
+        return c;
+    };
+    std::unique_ptr<cairo_t, ContextDeleter> cr(context());
+    lastPainted_ = 0;
 
     // The part of the drawing the view shows, and a pixel's size in drawing units.
     const double pixel = 1.0 / view_.scale;
@@ -193,8 +206,7 @@ QImage DrawingView::paintFrame() {
         render::paintPrimitive(cr.get(), *list_, p, view_, kBackground, *metrics_);
         if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
             // One bad primitive must not blank the rest of the frame.
-            cr.reset(cairo_create(surface.get()));
-            render::preparePainting(cr.get());
+            cr.reset(context());
         }
     }
     cr.reset();
