@@ -61,33 +61,6 @@ std::vector<std::string> Groups(const AcDbObjectId& id) {
     return lines;
 }
 
-// The entity's groups followed by those of its vertices or attributes, each behind a
-// line with its handle.
-std::vector<std::string> Described(const AcDbObjectId& id) {
-    std::vector<std::string> lines = Groups(id);
-    AcDbEntity* e = nullptr;
-    if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) return lines;
-    AcDbObjectIterator* it = nullptr;
-    if (auto* p = AcDb2dPolyline::cast(e))
-        it = p->vertexIterator();
-    else if (auto* p3 = AcDb3dPolyline::cast(e))
-        it = p3->vertexIterator();
-    else if (auto* pf = AcDbPolyFaceMesh::cast(e))
-        it = pf->vertexIterator();
-    else if (auto* pm = AcDbPolygonMesh::cast(e))
-        it = pm->vertexIterator();
-    else if (auto* r = AcDbBlockReference::cast(e))
-        it = r->attributeIterator();
-    e->close();
-    std::unique_ptr<AcDbObjectIterator> subs(it);
-    for (; it && !it->done(); it->step()) {
-        lines.push_back("sub-entity " + it->objectId().handle().toString());
-        auto more = Groups(it->objectId());
-        lines.insert(lines.end(), more.begin(), more.end());
-    }
-    return lines;
-}
-
 // Where the descriptions of the two entities part.
 std::string FirstDifference(const AcDbObjectId& oldId, const AcDbObjectId& newId) {
     auto a = Described(oldId), b = Described(newId);
@@ -127,6 +100,31 @@ void UnmatchedNew(AcDbDatabase& oldDb, AcDbDatabase& newDb, Changes& result) {
 }
 
 }  // namespace
+
+std::vector<std::string> Described(const AcDbObjectId& id) {
+    std::vector<std::string> lines = Groups(id);
+    AcDbEntity* e = nullptr;
+    if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) return lines;
+    AcDbObjectIterator* it = nullptr;
+    if (auto* p = AcDb2dPolyline::cast(e))
+        it = p->vertexIterator();
+    else if (auto* p3 = AcDb3dPolyline::cast(e))
+        it = p3->vertexIterator();
+    else if (auto* pf = AcDbPolyFaceMesh::cast(e))
+        it = pf->vertexIterator();
+    else if (auto* pm = AcDbPolygonMesh::cast(e))
+        it = pm->vertexIterator();
+    else if (auto* r = AcDbBlockReference::cast(e))
+        it = r->attributeIterator();
+    e->close();
+    std::unique_ptr<AcDbObjectIterator> subs(it);
+    for (; it && !it->done(); it->step()) {
+        lines.push_back("sub-entity " + it->objectId().handle().toString());
+        auto more = Groups(it->objectId());
+        lines.insert(lines.end(), more.begin(), more.end());
+    }
+    return lines;
+}
 
 Changes CompareModelSpaces(AcDbDatabase& oldDb, AcDbDatabase& newDb) {
     Changes result;

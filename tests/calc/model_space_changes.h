@@ -18,4 +18,8 @@ struct Changes {
 
 Changes CompareModelSpaces(AcDbDatabase& oldDb, AcDbDatabase& newDb);
 
+// The entity's groups as the comparison sees them, one a line, followed by those of its
+// vertices or attributes, each behind a line with its handle.
+std::vector<std::string> Described(const AcDbObjectId& id);
+
 }  // namespace kstv::test
