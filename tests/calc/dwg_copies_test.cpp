@@ -46,13 +46,6 @@ const std::multimap<std::string, ConverterChange> kConverterChanges = {
     {"example_2007", {"4EF", "a solid's elevation (38) written"}},
     {"example_2007", {"4F2", "a table's cells written in part; copy: its owned object (360)"}},
     {"example_2007", {"640", "copy: a multileader's owned object (360) under another handle"}},
-    // The copy writes the extension dictionary before the reactors, the converter after.
-    {"example_2007", {"420", "reactors (102) on the other side of the extension dictionary"}},
-    {"example_2007", {"453", "reactors (102) on the other side of the extension dictionary"}},
-    {"example_2007", {"467", "reactors (102) on the other side of the extension dictionary"}},
-    {"example_2007", {"47F", "reactors (102) on the other side of the extension dictionary"}},
-    {"example_2007", {"497", "reactors (102) on the other side of the extension dictionary"}},
-    {"example_2007", {"4AF", "reactors (102) on the other side of the extension dictionary"}},
     {"2000_Leader", {"72E", "a leader's hook line flag (74) 1 for 0"}},
     {"2000_Leader", {"732", "a multileader's raw colours (90, 91) as colour numbers"}},
     {"2000_Leader", {"81B", "an image's clip boundary without its closing vertex"}},
