@@ -10,6 +10,7 @@
 #include "arxhost/aced.h"
 #include "arxhost/color_index.h"
 #include "arxhost/db.h"
+#include "arxhost/dialog_frontend.h"
 #include "arxhost/registry.h"
 #include "db/tags.h"
 #include "runtime/command_line.h"
@@ -144,7 +145,9 @@ std::uint32_t acedGetRGB(int colorIndex) {
     return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
 }
 
-void acedUpdateDisplay() {}
+// The front end in use shows the drawings (a window redraws its views; the terminal and
+// scripts have nothing to redraw).
+void acedUpdateDisplay() { arxhost::frontEnd().updateDisplay(); }
 
 int acedGetVar(const char* name, resbuf* result) {
     arxhost::SessionImpl* s = currentSession();

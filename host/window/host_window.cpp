@@ -71,6 +71,12 @@ HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent) {
     frontEnd_->afterAction = [this] {
         if (!frontEnd_->pumping()) refreshViews();
     };
+    // A module that asks for it has its changes on screen at once, even half-way through
+    // a command.
+    frontEnd_->displayUpdate = [this] {
+        refreshViews();
+        if (DrawingView* view = activeView()) view->repaint();
+    };
     frontEnd_->noteSink = [this](const std::string& text) {
         commandLine_->print(QString::fromStdString(text) + "\n");
     };
@@ -291,8 +297,12 @@ void HostWindow::syncDocuments() {
 }
 
 void HostWindow::refreshViews() {
-    // Only the view on screen is rebuilt; the others when they come to the front.
-    if (DrawingView* view = activeView()) view->refreshIfChanged();
+    // Only the view on screen is rebuilt; the others when they come to the front. A
+    // command may have closed its document since the tabs were last synced: its database
+    // is gone, and the view waits for the next sync to be removed.
+    DrawingView* view = activeView();
+    AcApDocManager* manager = acDocManagerPtr();
+    if (view && manager && manager->document(view->database())) view->refreshIfChanged();
 }
 
 void HostWindow::tabChosen(int index) {
@@ -300,9 +310,9 @@ void HostWindow::tabChosen(int index) {
     auto* view = qobject_cast<DrawingView*>(tabs_->widget(index));
     if (!view) return;
     AcApDocManager* manager = acDocManagerPtr();
-    if (AcApDocument* doc = manager ? manager->document(view->database()) : nullptr;
-        doc && doc != manager->mdiActiveDocument())
-        manager->activateDocument(doc);
+    AcApDocument* doc = manager ? manager->document(view->database()) : nullptr;
+    if (!doc) return;  // closed; the next sync removes its tab
+    if (doc != manager->mdiActiveDocument()) manager->activateDocument(doc);
     view->refreshIfChanged();
     setWindowTitle(QString("Kestrovale - [%1]").arg(tabs_->tabText(index)));
 }

@@ -197,6 +197,10 @@ void QtFrontEnd::programStarted(const ProgramStart& start) {
     if (!start.error.empty()) note(start.what + ": " + start.error);
 }
 
+void QtFrontEnd::updateDisplay() {
+    if (displayUpdate) displayUpdate();
+}
+
 void QtFrontEnd::note(const std::string& text) {
     if (noteSink)
         noteSink(text);

@@ -34,6 +34,7 @@ class QtFrontEnd : public FrontEnd {
     int pickFolder(const std::string& title, std::string& folder) override;
     int pickColor(int initialIndex, bool allowByLayerBlock, int& chosen) override;
     void programStarted(const ProgramStart& start) override;
+    void updateDisplay() override;
     void note(const std::string& text) override;
 
     // The Qt dialog of a toolkit window, null when it has none.
@@ -45,6 +46,8 @@ class QtFrontEnd : public FrontEnd {
 
     // After each action a person did in a dialog.
     std::function<void()> afterAction;
+    // When a module asks for the drawings on screen to be brought up to date.
+    std::function<void()> displayUpdate;
     // Notes for the person: the main window prints them on its command line.
     std::function<void(const std::string&)> noteSink;
 

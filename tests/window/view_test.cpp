@@ -80,22 +80,37 @@ class ViewTest : public QObject {
         QVERIFY(std::abs(after.y - before.y) < 1e-6 * std::abs(before.y) + 1e-9);
     }
 
-    void middleDragPans() {
+    // A drag with the middle button, or with the left one while the space bar is held,
+    // moves the drawing with the mouse; a left drag alone does not.
+    void draggingPans_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("space");
+        QTest::addColumn<bool>("pans");
+        QTest::newRow("middle button") << int(Qt::MiddleButton) << false << true;
+        QTest::newRow("space and left button") << int(Qt::LeftButton) << true << true;
+        QTest::newRow("left button alone") << int(Qt::LeftButton) << false << false;
+    }
+    void draggingPans() {
+        QFETCH(int, button);
+        QFETCH(bool, space);
+        QFETCH(bool, pans);
         DrawingView* view = openExample();
-        const auto before = under(*view, QPointF(100, 100));
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 100),
-                          view->mapToGlobal(QPointF(100, 100)), Qt::MiddleButton, Qt::MiddleButton,
+        const auto b = static_cast<Qt::MouseButton>(button);
+        const QPointF from(100, 100), to(160, 130);
+        const auto before = under(*view, from);
+        if (space) QTest::keyPress(view, Qt::Key_Space);
+        QMouseEvent press(QEvent::MouseButtonPress, from, view->mapToGlobal(from), b, b,
                           Qt::NoModifier);
         QApplication::sendEvent(view, &press);
-        QMouseEvent move(QEvent::MouseMove, QPointF(160, 130), view->mapToGlobal(QPointF(160, 130)),
-                         Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, b,
+                         Qt::NoModifier);
         QApplication::sendEvent(view, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(160, 130),
-                            view->mapToGlobal(QPointF(160, 130)), Qt::MiddleButton, Qt::NoButton,
+        QMouseEvent release(QEvent::MouseButtonRelease, to, view->mapToGlobal(to), b, Qt::NoButton,
                             Qt::NoModifier);
         QApplication::sendEvent(view, &release);
-        // What was under (100, 100) is now under (160, 130).
-        const auto after = under(*view, QPointF(160, 130));
+        if (space) QTest::keyRelease(view, Qt::Key_Space);
+        // What was under the press is now under the release, or still under the press.
+        const auto after = under(*view, pans ? to : from);
         QVERIFY(std::abs(after.x - before.x) < 1e-6);
         QVERIFY(std::abs(after.y - before.y) < 1e-6);
     }

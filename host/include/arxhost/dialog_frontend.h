@@ -116,6 +116,9 @@ class FrontEnd {
     virtual int pickColor(int initialIndex, bool allowByLayerBlock, int& chosen) = 0;
 
     virtual void programStarted(const ProgramStart& start) {}
+    // The drawings on screen are to show their databases as they are now
+    // (acedUpdateDisplay); front ends without a picture of them do nothing.
+    virtual void updateDisplay() {}
     // A note for the person (unanswered dialogs, script mistakes).
     virtual void note(const std::string& text);
 };
