@@ -75,19 +75,19 @@ void DrawingView::rebuild() {
     render::walkModelSpace(db_, *list, {});
     const auto prims = list->primitives();
     bounds_.resize(prims.size() * 4);
-    constexpr float kFar = std::numeric_limits<float>::max();
+    constexpr double kFar = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < prims.size(); ++i) {
-        float* b = &bounds_[i * 4];
+        double* b = &bounds_[i * 4];
         if (prims[i].kind == render::PrimitiveKind::InfiniteLine) {
             b[0] = b[1] = -kFar;
             b[2] = b[3] = kFar;
             continue;
         }
         const render::Extents e = list->bounds(prims[i]);
-        b[0] = static_cast<float>(e.minX);
-        b[1] = static_cast<float>(e.minY);
-        b[2] = static_cast<float>(e.maxX);
-        b[3] = static_cast<float>(e.maxY);
+        b[0] = e.minX;
+        b[1] = e.minY;
+        b[2] = e.maxX;
+        b[3] = e.maxY;
     }
     list_ = std::move(list);
 }
@@ -186,7 +186,7 @@ QImage DrawingView::paintFrame() {
     // hands the surface over as cairo asks (flush before writing, mark dirty after).
     bool cairoLast = false;
     const auto prims = list_->primitives();
-    const float* b = bounds_.data();
+    const double* b = bounds_.data();
     for (std::size_t i = 0; i < prims.size(); ++i, b += 4) {
         if (b[2] < minX || b[0] > maxX || b[3] < minY || b[1] > maxY) continue;
         const render::Primitive& p = prims[i];

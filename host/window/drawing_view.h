@@ -66,7 +66,8 @@ class DrawingView : public QWidget {
     std::unique_ptr<render::DisplayList> list_;
     std::unique_ptr<render::TextMetrics> metrics_;
     // Bounds of each primitive as minX, minY, maxX, maxY (infinite lines: unbounded).
-    std::vector<float> bounds_;
+    // Doubles: a drawing far from the origin seen close up needs their precision.
+    std::vector<double> bounds_;
     render::View view_;
     std::uint64_t builtAt_ = ~std::uint64_t{0};
     double savedCenterX_ = 0, savedCenterY_ = 0, savedHeight_ = 0;

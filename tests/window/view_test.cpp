@@ -153,6 +153,17 @@ class ViewTest : public QObject {
                  Qt::TopDockWidgetArea);
     }
 
+    void aShortLineFarFromTheOriginIsDrawnWholeCloseUp() {
+        // Two hundredths of a unit at a million units out, seen across the whole view.
+        type(
+            "(entmake '((0 . \"LINE\") (8 . \"0\") (10 1000000.005 1000000.0 0.0)"
+            " (11 1000000.025 1000000.0 0.0)))");
+        DrawingView* view = fixture_->window().activeView();
+        view->zoomExtents();
+        QVERIFY2(drawnPixels(view->paintFrame()) > view->width() / 2,
+                 "the line is not drawn across the view");
+    }
+
     void commandLineEvaluatesRemembersAndCompletes() {
         type("(+ 1 2)");
         QVERIFY2(output().contains("\n3"), qPrintable(output()));
