@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -60,28 +61,37 @@ arxhost::window::DialogWindow* shownDialog(int templateId) {
     return nullptr;
 }
 
-WhenShown::WhenShown(int templateId, std::function<void(arxhost::window::DialogWindow&)> act,
-                     int waitMs)
-    : done_(std::make_shared<bool>(false)), alive_(std::make_shared<bool>(true)) {
-    auto* timer = new QTimer(qApp);
-    auto left = std::make_shared<int>(waitMs / 20);
-    QObject::connect(timer, &QTimer::timeout, timer,
-                     [timer, templateId, act, left, done = done_, alive = alive_] {
-                         if (!*alive || --*left < 0) {
-                             timer->deleteLater();
-                             return;
-                         }
-                         auto* dialog = shownDialog(templateId);
-                         if (!dialog) return;
-                         timer->stop();
-                         timer->deleteLater();
-                         *done = true;
-                         act(*dialog);
-                     });
-    timer->start(20);
+WhenShown::WhenShown(int templateId, std::function<void(arxhost::window::DialogWindow&)> act)
+    : templateId_(templateId), act_(std::move(act)) {
+    qApp->installEventFilter(this);
 }
 
-WhenShown::~WhenShown() { *alive_ = false; }
+WhenShown::~WhenShown() { qApp->removeEventFilter(this); }
+
+bool WhenShown::eventFilter(QObject* watched, QEvent* event) {
+    auto* dialog = qobject_cast<arxhost::window::DialogWindow*>(watched);
+    if (event->type() != QEvent::Show || !dialog || done_ || pending_ || !dialog->arxWindow() ||
+        dialog->arxWindow()->templateId != templateId_)
+        return false;
+    // Acting inside the show would act before the toolkit has finished showing it.
+    pending_ = true;
+    actWhenActive(dialog, 0);
+    return false;
+}
+
+void WhenShown::actWhenActive(QPointer<arxhost::window::DialogWindow> shown, int tries) {
+    QTimer::singleShot(tries == 0 ? 0 : 10, this, [this, shown, tries] {
+        if (!shown || !shown->isVisible() || !shown->arxWindow()) {
+            pending_ = false;
+            return;
+        }
+        // A person acts on the window once it has the keyboard.
+        if (!shown->isActiveWindow() && tries < 100) return actWhenActive(shown, tries + 1);
+        pending_ = false;
+        done_ = true;
+        act_(*shown);
+    });
+}
 
 void clickBox(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2)); }
 

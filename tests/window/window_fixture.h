@@ -3,6 +3,8 @@
 // its dialogs as a person does. Reports go to a viewer that does nothing.
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -37,18 +39,25 @@ class WindowFixture {
 
 // The shown Qt dialog of toolkit dialog `templateId`, null when none is up.
 arxhost::window::DialogWindow* shownDialog(int templateId);
-// Runs `act` once dialog `templateId` shows (within `waitMs`); the handle says whether it
-// did. Use it before starting the command that opens a modal dialog.
-class WhenShown {
+// Runs `act` once dialog `templateId` shows, at the next turn of the event loop after
+// it appears (the event pump's, for a modeless window). Set it up before starting the
+// command that opens the dialog; done() says whether it ran.
+class WhenShown : public QObject {
   public:
-    WhenShown(int templateId, std::function<void(arxhost::window::DialogWindow&)> act,
-              int waitMs = 20000);
-    ~WhenShown();
-    bool done() const { return *done_; }
+    WhenShown(int templateId, std::function<void(arxhost::window::DialogWindow&)> act);
+    ~WhenShown() override;
+    bool done() const { return done_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    std::shared_ptr<bool> done_;
-    std::shared_ptr<bool> alive_;
+    void actWhenActive(QPointer<arxhost::window::DialogWindow> shown, int tries);
+
+    int templateId_;
+    std::function<void(arxhost::window::DialogWindow&)> act_;
+    bool done_ = false;
+    bool pending_ = false;
 };
 
 // A control of a dialog as its widget type; null when it has none of that type.

@@ -74,9 +74,9 @@ void compare(arxhost::window::HostWindow& window, const QString& oldPath, const 
         during(*d);
     });
     watch.start(5);
-    WhenShown open(
-        140, [](DialogWindow& d) { QTest::mouseClick(control<QPushButton>(d, 1), Qt::LeftButton); },
-        600000);
+    WhenShown open(140, [](DialogWindow& d) {
+        QTest::mouseClick(control<QPushButton>(d, 1), Qt::LeftButton);
+    });
     window.menuAction("Kestrovale-Compare")->trigger();
 }
 
