@@ -23,6 +23,9 @@ constexpr render::Background kBackground = render::Background::Dark;
 constexpr double kTinyPixels = 1.0;
 // One smaller than this both ways is drawn without smoothing, straight into the pixels.
 constexpr double kSmallPixels = 8.0;
+// A text goes that way (as the line it stands on) only when it is lower than this: a
+// letter of a few pixels can still be read.
+constexpr double kSmallTextPixels = 3.0;
 // A frame that shows more primitives than this is drawn without smoothing altogether: so
 // dense a picture looks the same, and smoothing would double the time of each frame.
 constexpr std::size_t kDenseFrame = 50'000;
@@ -181,6 +184,7 @@ QImage DrawingView::paintFrame() {
     const double maxX = view_.x0 + (view_.width + 1) * pixel;
     const double maxY = view_.y0 + (view_.height + 1) * pixel;
     const double tiny = kTinyPixels * pixel, small = kSmallPixels * pixel;
+    const double smallText = kSmallTextPixels * pixel;
     SmallPrimitives direct(image, view_, kBackground);
     // Cairo and the direct writes take turns on the same pixels, in drawing order: each
     // hands the surface over as cairo asks (flush before writing, mark dirty after).
@@ -192,7 +196,9 @@ QImage DrawingView::paintFrame() {
         const render::Primitive& p = prims[i];
         ++lastPainted_;
         const double w = b[2] - b[0], h = b[3] - b[1];
-        if (w < small && h < small && p.kind != render::PrimitiveKind::InfiniteLine) {
+        const bool text = p.kind == render::PrimitiveKind::Text;
+        if (w < small && h < (text ? smallText : small) &&
+            p.kind != render::PrimitiveKind::InfiniteLine) {
             if (cairoLast) cairo_surface_flush(surface.get());
             cairoLast = false;
             if (w < tiny && h < tiny)
