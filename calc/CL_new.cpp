@@ -12,6 +12,7 @@
 #include "CL_job.h"
 #include "CL_main.h"
 #include "CL_tables.h"
+#include "change_list_step.h"
 #include "SH_job_directory.h"
 #include "SH_registry.h"
 #include "arxhost/aced.h"
@@ -42,7 +43,7 @@ int FailWith(const std::string& message) {
 // The job's output files, in the order they are tested for before the job writes.
 struct OutputPaths {
     DifferenceDrawingPaths drawings;
-    std::string summary, tableDetail, readme, extents;
+    std::string summary, tableDetail, readme, extents, changesCsv, changesJson;
 };
 
 // A folder from the settings or the host names its place with or without the closing
@@ -64,6 +65,8 @@ OutputPaths MakeOutputPaths(const std::string& jobDir) {
     p.tableDetail = jobDir + "KSTV_TBL.TXT";
     p.readme = jobDir + "README.TXT";
     p.extents = jobDir + "KSTV_EXT.DAT";
+    p.changesCsv = jobDir + "KSTV_CHG.CSV";
+    p.changesJson = jobDir + "KSTV_CHG.JSON";
     return p;
 }
 
@@ -392,7 +395,8 @@ int CheckNoOutputFileExists(const std::string& jobDir) {
     const OutputPaths p = MakeOutputPaths(jobDir);
     const std::string* const order[] = {
         &p.drawings.nad, &p.drawings.odl, &p.drawings.och, &p.drawings.nch, &p.drawings.oun,
-        &p.drawings.nun, &p.summary,      &p.tableDetail,  &p.readme,       &p.extents};
+        &p.drawings.nun, &p.summary,      &p.tableDetail,  &p.readme,       &p.extents,
+        &p.changesCsv,   &p.changesJson};
     for (const std::string* path : order) {
         if (access(path->c_str(), W_OK) == 0)
             return FailWith(
@@ -446,6 +450,8 @@ int RunCompareJob() {
     JobPhaseLog phases;
     state.jobDir.clear();
     state.tablesChanged = false;
+    state.changes = {};
+    state.pendingTables.clear();
 
     // The request and the settings every job reads.
     if (!TakeRequest(state.oldPath, state.newPath)) return 0;
@@ -465,7 +471,8 @@ int RunCompareJob() {
     madeDirectory.made(state.jobDir,
                        {paths.drawings.nad, paths.drawings.odl, paths.drawings.och,
                         paths.drawings.nch, paths.drawings.oun, paths.drawings.nun, paths.summary,
-                        paths.tableDetail, paths.readme, paths.extents});
+                        paths.tableDetail, paths.readme, paths.extents, paths.changesCsv,
+                        paths.changesJson});
 
     // Both drawings, checked.
     if (!ReadDrawings()) return 0;
@@ -501,6 +508,9 @@ int RunCompareJob() {
     bool tablesChanged = false;
     if (!CompareTablesAndVariables(tablesChanged)) return 0;
     phases.end("tables");
+    if (ChangeListWanted() && !WriteChangeList(lists, paths.changesCsv, paths.changesJson))
+        return 0;
+    phases.end("changes");
 
     // Extents, then the difference drawings when anything differs.
     ShowExtentsProgress();

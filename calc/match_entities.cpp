@@ -153,6 +153,7 @@ StepOutcome MatchNewEntity(const AcDbObjectIterator& it, const AcDbBlockTableRec
     bool xref = false;
     if (StepOutcome s = XrefReference(newEntity.get(), xref); s != kStepOk) return s;
     if (xref) {
+        lists.listed.push_back({ChangeCategory::Added, {}, newEntity->objectId(), "Xref"});
         if (newEntity.close() != Acad::eOk) return kCloseNewEntity;
         return CountName("Xref", kCountAdded);
     }
@@ -174,10 +175,14 @@ StepOutcome MatchNewEntity(const AcDbObjectIterator& it, const AcDbBlockTableRec
             s = AddTo(lists.nch, lists.keep, newEntity.get());
             if (s == kStepOk) s = AddTo(lists.och, lists.keep, oldEntity.get());
             if (s == kStepOk) s = CountName(DisplayName(newEntity.get()), kCountChanged);
+            lists.listed.push_back({ChangeCategory::Changed, oldEntity->objectId(),
+                                    newEntity->objectId(), DisplayName(newEntity.get())});
         }
     } else {
         s = AddTo(lists.nad, lists.keep, newEntity.get());
         if (s == kStepOk) s = CountName(DisplayName(newEntity.get()), kCountAdded);
+        lists.listed.push_back(
+            {ChangeCategory::Added, {}, newEntity->objectId(), DisplayName(newEntity.get())});
     }
     if (s != kStepOk) return s;
     if (newEntity.close() != Acad::eOk) return kCloseNewEntity;
@@ -219,10 +224,13 @@ StepOutcome CollectErased(const AcDbBlockTableRecord* oldRecord, CategoryLists& 
         StepOutcome s = kStepOk;
         if (xref) {
             s = CountName("Xref", kCountErased);
+            lists.listed.push_back({ChangeCategory::Erased, entity->objectId(), {}, "Xref"});
         } else if (!IsKept(entity.get()) ||
                    !std::binary_search(kept.begin(), kept.end(), entity->objectId())) {
             s = AddTo(lists.odl, lists.keep, entity.get());
             if (s == kStepOk) s = CountName(DisplayName(entity.get()), kCountErased);
+            lists.listed.push_back(
+                {ChangeCategory::Erased, entity->objectId(), {}, DisplayName(entity.get())});
         }
         if (s != kStepOk) return s;
         if (entity.close() != Acad::eOk) return kCloseOldUnpaired;

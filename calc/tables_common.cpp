@@ -35,17 +35,20 @@ void WriteDetail(std::string_view text) {
 void ReportDeleted(CollectionCounts& counts, const std::string& name) {
     writeEntry(name, "DELETED");
     ++counts.deleted;
+    CalcState().pendingTables.push_back({{}, name, "deleted", {}, {}, {}});
 }
 
 void ReportAdded(CollectionCounts& counts, const std::string& name) {
     writeEntry(name, "ADDED");
     ++counts.added;
+    CalcState().pendingTables.push_back({{}, name, "added", {}, {}, {}});
 }
 
 void ReportCompared(CollectionCounts& counts, const std::string& name, bool equal) {
     if (!equal) {
         writeEntry(name, "CHANGED");
         ++counts.changed;
+        CalcState().pendingTables.push_back({{}, name, "changed", {}, {}, {}});
         return;
     }
     ++counts.unchanged;

@@ -28,6 +28,7 @@
 #include "arxhost/registry.h"
 #include "arxhost/render.h"
 #include "arxhost/session.h"
+#include "change_list_text.h"
 #include "error_boxes.h"
 #include "options.h"
 #include "settings_copy.h"
@@ -402,16 +403,37 @@ int compare(CompareOptions o) {
     std::vector<std::string> pictures;
     if (o.pictures) drawPictures(drawings, o, pictures);
 
-    std::printf("Old drawing: %s\nNew drawing: %s\n", o.oldPath.c_str(), o.newPath.c_str());
-    int status = kExitSame;
+    // Everything the listing needs is read before anything is printed.
+    SummaryCounts counts;
+    std::string changeList;
     if (!o.basic) {
-        SummaryCounts counts;
         if (auto e = readSummaryReport(job.directory + "KSTV_SUM.TXT", counts); !e.empty())
             return fail(e);
-        printCounts(counts);
+        if (o.list || o.json) {
+            const std::string path = job.directory + "KSTV_CHG.JSON";
+            if (auto e = readChangeListFile(path, changeList); !e.empty()) return fail(e);
+            if (o.list) {
+                std::string error;
+                changeList = changeListText(changeList, error);
+                if (!error.empty()) return fail(path + ": " + error);
+            }
+        }
+    }
+    int status = kExitSame;
+    if (!o.basic) {
         bool differs = counts.entityTotal.differs();
         for (const CountRow& r : counts.tables) differs = differs || r.differs();
         status = differs ? kExitDifferent : kExitSame;
+    }
+    if (o.json) {
+        std::fwrite(changeList.data(), 1, changeList.size(), stdout);
+        return status;
+    }
+
+    std::printf("Old drawing: %s\nNew drawing: %s\n", o.oldPath.c_str(), o.newPath.c_str());
+    if (!o.basic) {
+        printCounts(counts);
+        if (o.list) std::fputs(changeList.c_str(), stdout);
         printWarnings(job.message);
         std::printf("Results in %s\n", job.directory.c_str());
     }

@@ -17,6 +17,8 @@ struct CompareOptions {
     int width = 1600, height = 1200;    // pictures
     bool lightBackground = false;
     bool verbose = false;               // show the host's own output
+    bool list = false;                  // print the change list after the counts
+    bool json = false;                  // print the change list's JSON, nothing else
     std::vector<std::string> supportDirs;  // searched for shape files, before the host's own
 };
 

@@ -81,7 +81,8 @@ TEST_F(FrontEnd, ExampleRevisionsGiveThePlantedCountsAndTheMarkedUpDrawings) {
             std::string file = job + "Kestrovale - " + name + ext;
             EXPECT_TRUE(fs::exists(file)) << file << "\n" << run.out;
         }
-    for (const char* name : {"KSTV_SUM.TXT", "KSTV_TBL.TXT", "README.TXT", "KSTV_EXT.DAT"})
+    for (const char* name : {"KSTV_SUM.TXT", "KSTV_TBL.TXT", "README.TXT", "KSTV_EXT.DAT",
+                             "KSTV_CHG.CSV", "KSTV_CHG.JSON"})
         EXPECT_TRUE(fs::exists(job + name)) << name;
 }
 
