@@ -28,9 +28,11 @@
 #include "arxhost/registry.h"
 #include "arxhost/render.h"
 #include "arxhost/session.h"
+#include "arxhost/ui_services.h"
 #include "change_list_text.h"
 #include "error_boxes.h"
 #include "options.h"
+#include "report_page.h"
 #include "settings_copy.h"
 #include "summary_report.h"
 
@@ -402,6 +404,10 @@ int compare(CompareOptions o) {
     }
     std::vector<std::string> pictures;
     if (o.pictures) drawPictures(drawings, o, pictures);
+    if (!o.basic) {
+        if (auto e = WriteReportPage(job.directory); !e.empty())
+            return fail("cannot write the report page: " + e);
+    }
 
     // Everything the listing needs is read before anything is printed.
     SummaryCounts counts;
@@ -446,6 +452,13 @@ int compare(CompareOptions o) {
     if (!o.basic) {
         std::printf("  %-36s summary report\n", "KSTV_SUM.TXT");
         std::printf("  %-36s table detail report\n", "KSTV_TBL.TXT");
+        std::printf("  %-36s report page\n", kReportPageName);
+    }
+    if (o.open) {
+        // The user's own viewer, not the one the job's dialogs were answered with.
+        arxhost::setViewerProgram("");
+        std::string error;
+        if (!arxhost::openInViewer(job.directory + kReportPageName, error)) return fail(error);
     }
     return status;
 }

@@ -25,6 +25,7 @@ const char* usageText() {
            "  --verbose          show what the host prints while it works\n"
            "  --list             print what changed after the counts, one line per entity\n"
            "  --json             print the change list as JSON and nothing else\n"
+           "  --open             open the report page with your viewer\n"
            "\n"
            "Options apply to this run only; stored preferences are not changed.\n"
            "Exit status: 0 no differences, 1 differences found, 2 error.\n";
@@ -103,6 +104,8 @@ std::string parseCommandLine(int argc, char** argv, ParsedCommandLine& out) {
             o.list = true;
         } else if (a == "--json") {
             o.json = true;
+        } else if (a == "--open") {
+            o.open = true;
         } else if (a.starts_with("--")) {
             return "unknown option " + std::string(a);
         } else if (positional == 0) {
@@ -118,6 +121,7 @@ std::string parseCommandLine(int argc, char** argv, ParsedCommandLine& out) {
     if (positional < 2) return "compare needs an old and a new drawing";
     if (o.list && o.json) return "--list and --json cannot be given together";
     if (o.basic && (o.list || o.json)) return "--basic makes no change list for --list or --json";
+    if (o.basic && o.open) return "--basic makes no report page for --open";
     return {};
 }
 

@@ -25,11 +25,20 @@ std::string Escaped(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -85,8 +94,9 @@ std::string Viewer(const ReportPicture& picture, bool hasClouds) {
                 Swatch(c.rgb) + Escaped(c.label) + "</label>";
     }
     if (hasClouds)
-        html += "<label><input type=\"checkbox\" checked data-group=\"clouds\">Revision "
-                "clouds</label>";
+        html +=
+            "<label><input type=\"checkbox\" checked data-group=\"clouds\">Revision "
+            "clouds</label>";
     html += "<button id=\"fit\" type=\"button\">Whole drawing</button></div><div id=\"frame\">" +
             picture.svg + "</div></div>";
     return html;
@@ -111,8 +121,8 @@ std::string Details() {
 }
 
 std::string FrameJson(const PictureFrame& f) {
-    json frame = {{"x0", f.x0}, {"y1", f.y1}, {"scale", f.scale}, {"width", f.width},
-                  {"height", f.height}};
+    json frame = {
+        {"x0", f.x0}, {"y1", f.y1}, {"scale", f.scale}, {"width", f.width}, {"height", f.height}};
     return frame.dump();
 }
 
@@ -150,11 +160,12 @@ std::string WriteReportPage(const std::string& jobDir, ReportPageFacts* facts) {
 
     std::string html;
     html.reserve(picture.svg.size() + listText.size() + 64 * 1024);
-    html += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-            "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">"
-            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-            "<title>Kestrovale - Report</title><style>";
+    html +=
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+        "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+        "<title>Kestrovale - Report</title><style>";
     html += kReportPageStyle;
     html += "</style></head><body>";
     html += Header(list, differs);

@@ -11,9 +11,9 @@ namespace kstv::cli {
 inline constexpr const char* kReportPageName = "Kestrovale - Report.html";
 
 struct ReportPageFacts {
-    std::size_t entities = 0;     // of the change list
+    std::size_t entities = 0;  // of the change list
     std::size_t clouds = 0;
-    std::size_t primitives = 0;   // drawn in the picture
+    std::size_t primitives = 0;  // drawn in the picture
     bool differs = false;
 };
 

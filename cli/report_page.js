@@ -197,12 +197,23 @@
     if (!place) return;
     place.innerHTML = items.length ? objectTable(items) : '<p class="note">' + none + '</p>';
   }
+  // The counts: the plain numbers in one row, each list of rows as a table of its own.
   const counts = list.counts && typeof list.counts === 'object' ? list.counts : {};
-  fill('counts', Object.keys(counts).map(key => {
+  const countTitles = { classes: 'Entities by class', tables: 'Tables and variables' };
+  const totals = {};
+  let countParts = '';
+  for (const key of Object.keys(counts)) {
     const value = counts[key];
-    return value !== null && typeof value === 'object' && !Array.isArray(value)
-      ? Object.assign({ '': key }, value) : { '': key, count: value };
-  }), 'No counts.');
+    if (Array.isArray(value)) {
+      countParts += '<h3>' + escapeHtml(countTitles[key] || key) + '</h3>' + objectTable(value);
+    } else if (value !== null && typeof value === 'object') {
+      countParts += '<h3>' + escapeHtml(countTitles[key] || key) + '</h3>' + objectTable([value]);
+    } else {
+      totals[key] = value;
+    }
+  }
+  document.getElementById('counts').innerHTML =
+    (Object.keys(totals).length ? objectTable([totals]) : '') + countParts;
   fill('tables', Array.isArray(list.tables) ? list.tables : [], 'No symbol-table entry differs.');
   fill('variables', Array.isArray(list.variables) ? list.variables : [],
        'No header variable differs.');

@@ -38,9 +38,12 @@ constexpr double kPictureSize = 100000;
 
 const char* CloudColorSetting(ChangeCategory category) {
     switch (category) {
-        case ChangeCategory::Erased: return "ViewDelColor";
-        case ChangeCategory::Added: return "ViewAddColor";
-        case ChangeCategory::Changed: return "ViewChnColor";
+        case ChangeCategory::Erased:
+            return "ViewDelColor";
+        case ChangeCategory::Added:
+            return "ViewAddColor";
+        case ChangeCategory::Changed:
+            return "ViewChnColor";
     }
     return "ViewChnColor";
 }
@@ -62,12 +65,23 @@ std::uint32_t SettingRgb(const char* setting) {
 void AppendEscaped(std::string& out, std::string_view text) {
     for (char c : text) {
         switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
 }
@@ -79,8 +93,8 @@ class PathWriter {
     void number(double v) {
         char buffer[32];
         const double rounded = std::round(v * 10) / 10;
-        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, rounded,
-                                       std::chars_format::fixed, 1);
+        auto [end, ec] =
+            std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 1);
         if (ec != std::errc()) return;
         if (end - buffer >= 2 && end[-1] == '0' && end[-2] == '.') end -= 2;
         if (end - buffer == 2 && buffer[0] == '-' && buffer[1] == '0') {
@@ -102,7 +116,8 @@ class PathWriter {
 };
 
 render::Pt At(render::Pt c, render::Pt u, render::Pt v, double t) {
-    return {c.x + u.x * std::cos(t) + v.x * std::sin(t), c.y + u.y * std::cos(t) + v.y * std::sin(t)};
+    return {c.x + u.x * std::cos(t) + v.x * std::sin(t),
+            c.y + u.y * std::cos(t) + v.y * std::sin(t)};
 }
 
 void AppendEllipse(PathWriter& w, std::string& d, const render::DisplayList& list,
@@ -204,7 +219,9 @@ void AppendCategory(std::string& svg, const render::DisplayList& list, const Pic
                 }
                 break;
             }
-            case render::PrimitiveKind::Ellipse: AppendEllipse(ws, strokes, list, p, f); break;
+            case render::PrimitiveKind::Ellipse:
+                AppendEllipse(ws, strokes, list, p, f);
+                break;
             case render::PrimitiveKind::Dot: {
                 ws.point('M', list.points(p)[0]);
                 strokes += "h0";
@@ -220,7 +237,9 @@ void AppendCategory(std::string& svg, const render::DisplayList& list, const Pic
                 ws.point('L', {pts[0].x + dir.x, pts[0].y + dir.y});
                 break;
             }
-            case render::PrimitiveKind::Text: AppendText(texts, list, p, f); break;
+            case render::PrimitiveKind::Text:
+                AppendText(texts, list, p, f);
+                break;
         }
     }
     const std::string color = Hex(category.rgb);
@@ -248,7 +267,8 @@ void AppendClouds(std::string& svg, const std::vector<RevisionCloud>& clouds,
         for (const CloudArc& a : CloudArcs(cloud)) {
             const render::Pt from{a.cx + a.radius * std::cos(a.start),
                                   a.cy + a.radius * std::sin(a.start)};
-            const render::Pt to{a.cx + a.radius * std::cos(a.end), a.cy + a.radius * std::sin(a.end)};
+            const render::Pt to{a.cx + a.radius * std::cos(a.end),
+                                a.cy + a.radius * std::sin(a.end)};
             if (first) w.point('M', from);
             first = false;
             // Anticlockwise in the drawing, so clockwise as the page shows it.
@@ -322,8 +342,7 @@ std::string DrawReportPicture(const std::string& jobDir, const std::vector<Revis
     w.number(f.height);
     svg += "\" preserveAspectRatio=\"xMidYMid meet\">";
     for (std::size_t i = 0; i < lists.size(); ++i)
-        if (picture.categories[i].present)
-            AppendCategory(svg, *lists[i], f, picture.categories[i]);
+        if (picture.categories[i].present) AppendCategory(svg, *lists[i], f, picture.categories[i]);
     AppendClouds(svg, clouds, f);
     svg += "<g id=\"highlight\"></g></svg>";
     return {};
