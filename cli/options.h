@@ -9,17 +9,17 @@ namespace kstv::cli {
 
 struct CompareOptions {
     std::string oldPath, newPath;
-    std::string outDir;                // empty: where the settings put job directories
-    bool basic = false;                // overlay both drawings, no calculation
-    std::optional<double> precision;   // this run only
-    std::optional<bool> compareXdata;  // this run only
+    std::string outDir;                 // empty: where the settings put job directories
+    bool basic = false;                 // overlay both drawings, no calculation
+    std::optional<double> precision;    // this run only
+    std::optional<bool> compareXdata;   // this run only
     bool pictures = true;
-    int width = 1600, height = 1200;  // pictures
+    int width = 1600, height = 1200;    // pictures
     bool lightBackground = false;
-    bool verbose = false;                  // show the host's own output
-    bool list = false;                     // print the change list after the counts
-    bool json = false;                     // print the change list's JSON, nothing else
-    bool open = false;                     // open the report page in the user's viewer
+    bool verbose = false;               // show the host's own output
+    bool list = false;                  // print the change list after the counts
+    bool json = false;                  // print the change list's JSON, nothing else
+    bool open = false;                  // open the report page in the user's viewer
     std::vector<std::string> supportDirs;  // searched for shape files, before the host's own
 };
 
