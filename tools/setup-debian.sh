@@ -7,6 +7,7 @@ packages=(
   libsqlite3-dev libfast-float-dev libdxflib-dev libcairo2-dev librsvg2-dev nlohmann-json3-dev
   libreadline-dev fonts-dejavu-core
   python3 python3-ezdxf
+  chromium chromium-driver
 )
 missing=()
 for p in "${packages[@]}"; do
