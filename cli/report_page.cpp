@@ -90,15 +90,16 @@ std::string Viewer(const ReportPicture& picture, bool hasClouds) {
     std::string html = "<div id=\"viewer\"><div class=\"bar\">";
     for (const PictureCategory& c : picture.categories) {
         if (!c.present) continue;
-        html += "<label><input type=\"checkbox\" checked data-group=\"category-" + c.code + "\">" +
+        html += "<label><input type=\"checkbox\" checked data-group=\"" + c.code + "\">" +
                 Swatch(c.rgb) + Escaped(c.label) + "</label>";
     }
     if (hasClouds)
         html +=
             "<label><input type=\"checkbox\" checked data-group=\"clouds\">Revision "
             "clouds</label>";
-    html += "<button id=\"fit\" type=\"button\">Whole drawing</button></div><div id=\"frame\">" +
-            picture.svg + "</div></div>";
+    html +=
+        "<button id=\"fit\" type=\"button\">Whole drawing</button></div><div id=\"frame\">"
+        "<canvas id=\"picture\"></canvas></div></div>";
     return html;
 }
 
@@ -118,12 +119,6 @@ std::string Details() {
     return "<section class=\"details\"><h2>Counts</h2><div id=\"counts\"></div>"
            "<h2>Symbol tables</h2><div id=\"tables\"></div>"
            "<h2>Header variables</h2><div id=\"variables\"></div></section>";
-}
-
-std::string FrameJson(const PictureFrame& f) {
-    json frame = {
-        {"x0", f.x0}, {"y1", f.y1}, {"scale", f.scale}, {"width", f.width}, {"height", f.height}};
-    return frame.dump();
 }
 
 }  // namespace
@@ -159,7 +154,7 @@ std::string WriteReportPage(const std::string& jobDir, ReportPageFacts* facts) {
     const bool differs = count("entities") + count("tables") + count("variables") > 0;
 
     std::string html;
-    html.reserve(picture.svg.size() + listText.size() + 64 * 1024);
+    html.reserve(picture.json.size() + listText.size() + 64 * 1024);
     html +=
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
@@ -172,8 +167,8 @@ std::string WriteReportPage(const std::string& jobDir, ReportPageFacts* facts) {
     html += "<main>" + Viewer(picture, !clouds.empty()) + ChangeList() + "</main>";
     html += Details();
     html += "<script type=\"application/json\" id=\"kstv-list\">" + ScriptSafe(listText) +
-            "</script><script type=\"application/json\" id=\"kstv-frame\">" +
-            FrameJson(picture.frame) + "</script><script>";
+            "</script><script type=\"application/json\" id=\"kstv-picture\">" +
+            ScriptSafe(picture.json) + "</script><script>";
     html += kReportPageScript;
     html += "</script></body></html>\n";
 

@@ -3,8 +3,10 @@
 (function () {
   'use strict';
   const list = JSON.parse(document.getElementById('kstv-list').textContent);
-  const frame = JSON.parse(document.getElementById('kstv-frame').textContent);
-  const svg = document.getElementById('picture');
+  const picture = JSON.parse(document.getElementById('kstv-picture').textContent);
+  const frame = picture.frame;
+  const canvas = document.getElementById('picture');
+  const context = canvas.getContext('2d');
   const entities = Array.isArray(list.entities) ? list.entities : [];
 
   function escapeHtml(value) {
@@ -13,36 +15,155 @@
       .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
   }
 
-  // --- the view -----------------------------------------------------------------
+  // --- the picture ----------------------------------------------------------------
+  // Each category's lines and fills become one path, made once; painting is then a few
+  // calls however big the drawing.
+  // A closed run ends with a line back to its start: closePath on a long Path2D costs
+  // the browser time that grows with the path, and a fill closes each run by itself.
+  function runsPath(points, runs) {
+    const path = new Path2D();
+    let at = 0, x = 0, y = 0;
+    for (const run of runs) {
+      const n = Math.abs(run);
+      x += points[at];
+      y += points[at + 1];
+      const x0 = x, y0 = y;
+      path.moveTo(x, y);
+      // A point: a dash of a unit, which the round cap makes a dot.
+      if (n === 1) path.lineTo(x + 1, y);
+      for (let k = 1; k < n; k++) {
+        x += points[at + 2 * k];
+        y += points[at + 2 * k + 1];
+        path.lineTo(x, y);
+      }
+      if (run < 0) path.lineTo(x0, y0);
+      at += 2 * n;
+    }
+    return path;
+  }
+  for (const category of picture.categories) {
+    category.linePath = runsPath(category.lines, category.runs);
+    category.fillPath = runsPath(category.fills, category.fillRuns);
+  }
+  const hidden = new Set();
   let view = { x: 0, y: 0, w: frame.width, h: frame.height };
+  let marks = [];  // boxes of the selected entity, in picture units
+
+  // Picture units to canvas pixels: the view shown whole and centred.
+  function transform() {
+    const s = Math.min(canvas.width / view.w, canvas.height / view.h);
+    return { s: s, ox: (canvas.width - view.w * s) / 2 - view.x * s,
+             oy: (canvas.height - view.h * s) / 2 - view.y * s };
+  }
+  function toPicture(clientX, clientY) {
+    const r = canvas.getBoundingClientRect();
+    const t = transform();
+    const ratio = canvas.width / Math.max(1, r.width);
+    return { x: ((clientX - r.left) * ratio - t.ox) / t.s, y: ((clientY - r.top) * ratio - t.oy) / t.s };
+  }
+  function paintTexts(category, t) {
+    const left = -t.ox / t.s, top = -t.oy / t.s;
+    const right = (canvas.width - t.ox) / t.s, bottom = (canvas.height - t.oy) / t.s;
+    context.font = '100px sans-serif';
+    for (const text of category.texts) {
+      const [a, b, c, d, e, f, advance, words] = text;
+      const height = Math.hypot(c, d);
+      // Too small to read is left out, and so is what lies outside the view.
+      if (height * t.s < 4) continue;
+      const reach = height + advance * Math.hypot(a, b);
+      if (e + reach < left || e - reach > right || f + reach < top || f - reach > bottom) continue;
+      context.save();
+      // A 100 pixel font has a cap height of about 72 pixels: one text unit.
+      context.transform(a / 72, b / 72, c / 72, d / 72, e, f);
+      if (advance > 0) context.fillText(words, 0, 0, advance * 72);
+      else context.fillText(words, 0, 0);
+      context.restore();
+    }
+  }
+  function paintClouds(t) {
+    for (const cloud of picture.clouds) {
+      context.strokeStyle = cloud.color;
+      context.fillStyle = cloud.color;
+      context.lineWidth = 2 / t.s;
+      context.beginPath();
+      const arcs = cloud.arcs;
+      for (let i = 0; i + 4 < arcs.length; i += 5)
+        context.arc(arcs[i], arcs[i + 1], arcs[i + 2], arcs[i + 3], arcs[i + 4], true);
+      context.stroke();
+      const [x, y, h] = cloud.label;
+      context.save();
+      context.translate(x, y);
+      context.scale(h / 72, h / 72);
+      context.font = 'bold 100px sans-serif';
+      context.fillText(String(cloud.number), 0, 0);
+      context.restore();
+    }
+  }
+  function paint() {
+    const t = transform();
+    context.setTransform(1, 0, 0, 1, 0, 0);
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, canvas.width, canvas.height);
+    context.setTransform(t.s, 0, 0, t.s, t.ox, t.oy);
+    context.lineCap = 'round';
+    context.lineJoin = 'round';
+    for (const category of picture.categories) {
+      if (hidden.has(category.code)) continue;
+      context.strokeStyle = category.color;
+      context.fillStyle = category.color;
+      context.globalAlpha = 0.45;
+      context.fill(category.fillPath, 'evenodd');
+      context.globalAlpha = 1;
+      context.lineWidth = 1 / t.s;
+      context.stroke(category.linePath);
+      paintTexts(category, t);
+    }
+    if (!hidden.has('clouds')) paintClouds(t);
+    context.strokeStyle = '#00e5ff';
+    context.lineWidth = 3 / t.s;
+    context.setLineDash([6 / t.s, 3 / t.s]);
+    for (const m of marks) context.strokeRect(m.x0, m.y0, m.x1 - m.x0, m.y1 - m.y0);
+    context.setLineDash([]);
+  }
+  let painting = false;
+  function repaint() {
+    if (painting) return;
+    painting = true;
+    requestAnimationFrame(() => { painting = false; paint(); });
+  }
   function setView(v) {
     view = v;
-    svg.setAttribute('viewBox', [v.x, v.y, v.w, v.h].map(n => +n.toFixed(3)).join(' '));
+    canvas.dataset.view = [v.x, v.y, v.w, v.h].map(n => +n.toFixed(3)).join(' ');
+    repaint();
   }
-  // A point of the window in picture units.
-  function toPicture(clientX, clientY) {
-    const m = svg.getScreenCTM();
-    const p = svg.createSVGPoint();
-    p.x = clientX;
-    p.y = clientY;
-    return p.matrixTransform(m.inverse());
+  function fitCanvas() {
+    const r = canvas.parentElement.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    canvas.width = Math.max(1, Math.round(r.width * ratio));
+    canvas.height = Math.max(1, Math.round(r.height * ratio));
+    paint();
   }
+  new ResizeObserver(fitCanvas).observe(canvas.parentElement);
+
   let drag = null;
-  svg.addEventListener('pointerdown', e => {
-    const m = svg.getScreenCTM();
-    drag = { x: e.clientX, y: e.clientY, view: view, scale: m && m.a ? m.a : 1 };
-    svg.setPointerCapture(e.pointerId);
+  canvas.addEventListener('pointerdown', e => {
+    drag = { from: toPicture(e.clientX, e.clientY), view: view };
+    canvas.setPointerCapture(e.pointerId);
   });
-  svg.addEventListener('pointermove', e => {
+  canvas.addEventListener('pointermove', e => {
     if (!drag) return;
-    const v = drag.view;
-    setView({ x: v.x - (e.clientX - drag.x) / drag.scale, y: v.y - (e.clientY - drag.y) / drag.scale,
-              w: v.w, h: v.h });
+    // Measured in the view the drag started in, so the picture follows the pointer.
+    const now = view;
+    view = drag.view;
+    const at = toPicture(e.clientX, e.clientY);
+    view = now;
+    setView({ x: drag.view.x - (at.x - drag.from.x), y: drag.view.y - (at.y - drag.from.y),
+              w: drag.view.w, h: drag.view.h });
   });
   const endDrag = () => { drag = null; };
-  svg.addEventListener('pointerup', endDrag);
-  svg.addEventListener('pointercancel', endDrag);
-  svg.addEventListener('wheel', e => {
+  canvas.addEventListener('pointerup', endDrag);
+  canvas.addEventListener('pointercancel', endDrag);
+  canvas.addEventListener('wheel', e => {
     e.preventDefault();
     const at = toPicture(e.clientX, e.clientY);
     const factor = Math.exp(Math.max(-1, Math.min(1, e.deltaY * 0.002)));
@@ -52,12 +173,15 @@
   document.getElementById('fit').addEventListener('click', () => {
     setView({ x: 0, y: 0, w: frame.width, h: frame.height });
   });
+  setView(view);
 
   // --- the categories -----------------------------------------------------------
   document.querySelectorAll('input[data-group]').forEach(box => {
     box.addEventListener('change', () => {
-      const group = document.getElementById(box.dataset.group);
-      if (group) group.style.display = box.checked ? '' : 'none';
+      if (box.checked) hidden.delete(box.dataset.group);
+      else hidden.add(box.dataset.group);
+      canvas.dataset.hidden = [...hidden].join(' ');
+      repaint();
     });
   });
 
@@ -91,7 +215,7 @@
       '<td>' + escapeHtml(entity.class) + '</td><td>' + escapeHtml(entity.layer) + '</td>' +
       '<td class="handle">' + escapeHtml(entity.old_handle) + '</td>' +
       '<td class="handle">' + escapeHtml(entity.new_handle) + '</td>' +
-      '<td>' + changes.map(changeText).join('') + '</td></tr>';
+      '<td class="changes">' + changes.map(changeText).join('') + '</td></tr>';
     const words = [entity.class, entity.layer, entity.old_handle, entity.new_handle];
     for (const c of changes) words.push(c.property, c.old, c.new, c.sub);
     return { html: html, search: words.filter(w => w !== null && w !== undefined)
@@ -114,6 +238,21 @@
 
   let shown = [];     // indexes into entities, in list order
   let current = -1;   // position in shown
+  // Rows are made as the list is scrolled to them: a long list opens at once.
+  const kRowChunk = 300;
+  let rendered = 0;   // rows of shown in the table
+  function renderRows(count) {
+    const until = Math.min(shown.length, Math.max(count, rendered));
+    if (until <= rendered) return;
+    tbody.insertAdjacentHTML('beforeend',
+                             shown.slice(rendered, until).map(i => rows[i].html).join(''));
+    rendered = until;
+  }
+  const tableFrame = document.getElementById('table-frame');
+  tableFrame.addEventListener('scroll', () => {
+    if (tableFrame.scrollTop + tableFrame.clientHeight > tableFrame.scrollHeight - 400)
+      renderRows(rendered + kRowChunk);
+  });
   function applyFilters() {
     const wanted = search.value.trim().toLowerCase();
     shown = [];
@@ -124,7 +263,9 @@
       if (wanted && !rows[index].search.includes(wanted)) return;
       shown.push(index);
     });
-    tbody.innerHTML = shown.map(i => rows[i].html).join('');
+    tbody.innerHTML = '';
+    rendered = 0;
+    renderRows(kRowChunk);
     current = -1;
     document.getElementById('shown-count').textContent =
       shown.length + ' of ' + entities.length + ' changes';
@@ -133,19 +274,15 @@
   search.addEventListener('input', applyFilters);
 
   function highlight(entity) {
-    const layer = document.getElementById('highlight');
-    layer.innerHTML = '';
     const ext = entity.extents || {};
+    marks = [];
     for (const side of [ext.old, ext.new]) {
       if (!Array.isArray(side) || side.length !== 4) continue;
-      const rect = document.createElementNS('http://www.w3.org/2000/svg', 'rect');
-      rect.setAttribute('class', 'highlight');
-      rect.setAttribute('x', (side[0] - frame.x0) * frame.scale);
-      rect.setAttribute('y', (frame.y1 - side[3]) * frame.scale);
-      rect.setAttribute('width', Math.max(0, (side[2] - side[0]) * frame.scale));
-      rect.setAttribute('height', Math.max(0, (side[3] - side[1]) * frame.scale));
-      layer.appendChild(rect);
+      marks.push({ x0: (side[0] - frame.x0) * frame.scale, y0: (frame.y1 - side[3]) * frame.scale,
+                   x1: (side[2] - frame.x0) * frame.scale, y1: (frame.y1 - side[1]) * frame.scale });
     }
+    canvas.dataset.marked = entity.number;
+    repaint();
   }
   // Shows the change at `position` of the list as filtered: selected, zoomed to, marked.
   function select(position) {
@@ -153,6 +290,7 @@
     const previous = tbody.querySelector('tr.selected');
     if (previous) previous.classList.remove('selected');
     current = position;
+    renderRows(position + 1);
     const row = tbody.children[position];
     row.classList.add('selected');
     row.scrollIntoView({ block: 'nearest' });

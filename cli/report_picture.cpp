@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <numbers>
+#include <span>
 
 #include "SH_registry.h"
 #include "arxhost/color_index.h"
@@ -32,9 +35,9 @@ constexpr CategorySource kSources[] = {
     {"NAD", "KSTV_NAD.DWG", "New drawing: added", "ViewAddColor"},
 };
 
-// The picture spans this many units along its longer side; one decimal keeps a
-// millionth of the drawing apart.
-constexpr double kPictureSize = 100000;
+// The picture spans this many units along its longer side: whole units keep a millionth
+// of the drawing apart.
+constexpr double kPictureSize = 1000000;
 
 const char* CloudColorSetting(ChangeCategory category) {
     switch (category) {
@@ -57,239 +60,203 @@ std::string Hex(std::uint32_t rgb) {
 std::uint32_t SettingRgb(const char* setting) {
     int index = 7;
     ReadSettingInt(setting, index);
-    const std::uint32_t rgb = arxhostColorIndexToRgb(index);
-    return index == 7 ? 0xFFFFFFu : rgb;
+    // Colour 7 is drawn white on the page's dark picture.
+    return index == 7 ? 0xFFFFFFu : arxhostColorIndexToRgb(index);
 }
 
-// Text for the page: the five characters that matter in markup escaped.
-void AppendEscaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
+// Numbers for the page: at most `decimals` decimals, none when they are zero.
+void AppendNumber(std::string& out, double v, int decimals = 1) {
+    char buffer[48];
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) {
+        out += '0';
+        return;
     }
+    char* last = end;
+    while (last > buffer && last[-1] == '0' && std::find(buffer, last, '.') != last) --last;
+    if (last > buffer && last[-1] == '.') --last;
+    if (last - buffer == 2 && buffer[0] == '-' && buffer[1] == '0') {
+        out += '0';
+        return;
+    }
+    out.append(buffer, last);
 }
 
-// Writes picture coordinates: at most one decimal, none when it is zero.
-class PathWriter {
+// The arrays of one category as they fill.
+struct CategoryArrays {
+    std::string lines, runs, fills, fillRuns, texts;
+};
+
+class Painter {
   public:
-    PathWriter(std::string& out, const PictureFrame& frame) : out_(out), f_(frame) {}
-    void number(double v) {
-        char buffer[32];
-        const double rounded = std::round(v * 10) / 10;
-        auto [end, ec] =
-            std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 1);
-        if (ec != std::errc()) return;
-        if (end - buffer >= 2 && end[-1] == '0' && end[-2] == '.') end -= 2;
-        if (end - buffer == 2 && buffer[0] == '-' && buffer[1] == '0') {
-            buffer[0] = '0';
-            end = buffer + 1;
-        }
-        out_.append(buffer, end);
+    Painter(const PictureFrame& frame, CategoryArrays& out) : f_(frame), out_(out) {}
+
+    void polyline(std::span<const render::Pt> pts, bool closed) {
+        if (pts.empty()) return;
+        points(out_.lines, lineCursor_, pts);
+        run(out_.runs, static_cast<long>(pts.size()) * (closed ? -1 : 1));
     }
-    void point(char command, render::Pt p) {
-        out_ += command;
-        number((p.x - f_.x0) * f_.scale);
-        out_ += ' ';
-        number((f_.y1 - p.y) * f_.scale);
+    void ring(std::span<const render::Pt> pts) {
+        if (pts.size() < 3) return;
+        points(out_.fills, fillCursor_, pts);
+        run(out_.fillRuns, static_cast<long>(pts.size()));
+    }
+    // An elliptical arc as a chain of lines, finer the bigger it is in the picture.
+    void ellipse(render::Pt c, render::Pt u, render::Pt v, double t0, double t1) {
+        if (t1 < t0) t1 += 2 * std::numbers::pi;
+        const double radius = std::max(std::hypot(u.x, u.y), std::hypot(v.x, v.y)) * f_.scale;
+        const double turn = (t1 - t0) / (2 * std::numbers::pi);
+        // Off the true curve by a few millionths of the picture at most.
+        const int n = std::clamp(static_cast<int>(std::ceil(turn * std::sqrt(radius + 1))), 4, 64);
+        points_.clear();
+        for (int i = 0; i <= n; ++i) {
+            const double t = t0 + (t1 - t0) * i / n;
+            points_.push_back({c.x + u.x * std::cos(t) + v.x * std::sin(t),
+                               c.y + u.y * std::cos(t) + v.y * std::sin(t)});
+        }
+        polyline(points_, false);
+    }
+    void text(const render::TextRun& r) {
+        if (r.text.empty()) return;
+        std::string& t = out_.texts;
+        t += t.empty() ? "[" : ",[";
+        const double k = f_.scale;
+        char number[32];
+        for (double v : {k * r.xAxis.x, -k * r.xAxis.y, -k * r.yAxis.x, k * r.yAxis.y}) {
+            t.append(number,
+                     static_cast<std::size_t>(std::snprintf(number, sizeof number, "%.4g,", v)));
+        }
+        AppendNumber(t, std::round((r.origin.x - f_.x0) * k), 0);
+        t += ',';
+        AppendNumber(t, std::round((f_.y1 - r.origin.y) * k), 0);
+        t += ',';
+        AppendNumber(t, r.advance, 3);
+        t += ',';
+        t += nlohmann::json(std::string(r.text))
+                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        t += ']';
     }
 
   private:
-    std::string& out_;
+    // Whole picture units, each point as the step from the one before (the first from
+    // the origin): neighbours lie near each other, and a short step is a short text.
+    struct Cursor {
+        long long x = 0, y = 0;
+    };
+    void points(std::string& to, Cursor& last, std::span<const render::Pt> pts) {
+        for (const render::Pt& p : pts) {
+            const auto x = static_cast<long long>(std::llround((p.x - f_.x0) * f_.scale));
+            const auto y = static_cast<long long>(std::llround((f_.y1 - p.y) * f_.scale));
+            if (!to.empty()) to += ',';
+            to += std::to_string(x - last.x);
+            to += ',';
+            to += std::to_string(y - last.y);
+            last = {x, y};
+        }
+    }
+    static void run(std::string& to, long n) {
+        if (!to.empty()) to += ',';
+        to += std::to_string(n);
+    }
     const PictureFrame& f_;
+    CategoryArrays& out_;
+    Cursor lineCursor_, fillCursor_;
+    std::vector<render::Pt> points_;
 };
 
-render::Pt At(render::Pt c, render::Pt u, render::Pt v, double t) {
-    return {c.x + u.x * std::cos(t) + v.x * std::sin(t),
-            c.y + u.y * std::cos(t) + v.y * std::sin(t)};
-}
-
-void AppendEllipse(PathWriter& w, std::string& d, const render::DisplayList& list,
-                   const render::Primitive& p, const PictureFrame& f) {
-    const auto pts = list.points(p);
-    const render::Pt c = pts[0], u = pts[1], v = pts[2];
-    auto [t0, t1] = list.params(p);
-    if (t1 < t0) t1 += 2 * std::numbers::pi;
-    const double ru = std::hypot(u.x, u.y), rv = std::hypot(v.x, v.y);
-    const double cross = u.x * v.y - u.y * v.x;
-    if (ru <= 0 || rv <= 0) return;
-    // Conjugate half-axes that are not at right angles: a chain of short lines.
-    if (std::fabs(u.x * v.x + u.y * v.y) > 1e-9 * ru * rv) {
-        const int n = std::max(4, static_cast<int>((t1 - t0) / (2 * std::numbers::pi) * 64));
-        for (int i = 0; i <= n; ++i) w.point(i ? 'L' : 'M', At(c, u, v, t0 + (t1 - t0) * i / n));
-        return;
-    }
-    // Seen with y downwards, a turn that is anticlockwise in the drawing runs clockwise.
-    const char* sweep = cross > 0 ? " 1 " : " 0 ";
-    const double rotation = -std::atan2(u.y, u.x) * 180 / std::numbers::pi;
-    auto arcTo = [&](double from, double to) {
-        d += 'A';
-        w.number(ru * f.scale);
-        d += ' ';
-        w.number(rv * f.scale);
-        d += ' ';
-        w.number(rotation);
-        d += to - from > std::numbers::pi ? " 1" : " 0";
-        d += sweep;
-        const render::Pt e = At(c, u, v, to);
-        w.number((e.x - f.x0) * f.scale);
-        d += ' ';
-        w.number((f.y1 - e.y) * f.scale);
-    };
-    w.point('M', At(c, u, v, t0));
-    // A whole turn in two halves: one arc cannot end where it starts.
-    if (t1 - t0 >= 2 * std::numbers::pi - 1e-9) {
-        arcTo(t0, t0 + std::numbers::pi);
-        arcTo(t0 + std::numbers::pi, t0 + 2 * std::numbers::pi);
-    } else {
-        arcTo(t0, t1);
-    }
-}
-
-// A number of any size, with six significant digits.
-void AppendGeneral(std::string& out, double v) {
-    char buffer[32];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.6g", v);
-    if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
-}
-
-// One text run as an SVG text mapped by its axes: the cap height is one text unit.
-void AppendText(std::string& out, const render::DisplayList& list, const render::Primitive& p,
-                const PictureFrame& f) {
-    const render::TextRun run = list.text(p);
-    if (run.text.empty()) return;
-    const double k = f.scale;
-    out += "<text transform=\"matrix(";
-    for (double v : {k * run.xAxis.x, -k * run.xAxis.y, -k * run.yAxis.x, k * run.yAxis.y,
-                     (run.origin.x - f.x0) * k, (f.y1 - run.origin.y) * k}) {
-        AppendGeneral(out, v);
-        out += ' ';
-    }
-    out.back() = ')';
-    out += '"';
-    if (run.advance > 0) {
-        out += " textLength=\"";
-        AppendGeneral(out, run.advance);
-        out += '"';
-    }
-    out += '>';
-    AppendEscaped(out, run.text);
-    out += "</text>";
-}
-
-// The strokes, fills and texts of one category.
-void AppendCategory(std::string& svg, const render::DisplayList& list, const PictureFrame& f,
-                    const PictureCategory& category) {
-    std::string strokes, fills, texts;
-    PathWriter ws(strokes, f), wf(fills, f);
+void PaintList(const render::DisplayList& list, Painter& painter) {
     const render::Extents all = list.extents();
     const double reach = std::max(all.maxX - all.minX, all.maxY - all.minY);
     for (const render::Primitive& p : list.primitives()) {
         switch (p.kind) {
-            case render::PrimitiveKind::Polyline: {
-                const auto pts = list.points(p);
-                for (std::size_t i = 0; i < pts.size(); ++i) ws.point(i ? 'L' : 'M', pts[i]);
-                if (p.closed) strokes += 'Z';
+            case render::PrimitiveKind::Polyline:
+                painter.polyline(list.points(p), p.closed);
                 break;
-            }
             case render::PrimitiveKind::Polygon: {
                 const auto pts = list.points(p);
                 std::uint32_t start = 0;
                 for (std::uint32_t end : list.ringEnds(p)) {
-                    for (std::uint32_t i = start; i < end && i < pts.size(); ++i)
-                        wf.point(i == start ? 'M' : 'L', pts[i]);
-                    fills += 'Z';
+                    if (end > pts.size() || end < start) break;
+                    painter.ring(pts.subspan(start, end - start));
+                    painter.polyline(pts.subspan(start, end - start), true);
                     start = end;
                 }
                 break;
             }
-            case render::PrimitiveKind::Ellipse:
-                AppendEllipse(ws, strokes, list, p, f);
-                break;
-            case render::PrimitiveKind::Dot: {
-                ws.point('M', list.points(p)[0]);
-                strokes += "h0";
+            case render::PrimitiveKind::Ellipse: {
+                const auto pts = list.points(p);
+                auto [t0, t1] = list.params(p);
+                painter.ellipse(pts[0], pts[1], pts[2], t0, t1);
                 break;
             }
+            case render::PrimitiveKind::Dot:
+                painter.polyline(list.points(p).first(1), false);
+                break;
             case render::PrimitiveKind::InfiniteLine: {
                 // As far as the drawing reaches either way.
                 const auto pts = list.points(p);
                 const double len = std::hypot(pts[1].x, pts[1].y);
                 if (len <= 0) break;
-                const render::Pt dir{pts[1].x / len * reach, pts[1].y / len * reach};
-                ws.point('M', p.closed ? render::Pt{pts[0].x - dir.x, pts[0].y - dir.y} : pts[0]);
-                ws.point('L', {pts[0].x + dir.x, pts[0].y + dir.y});
+                const render::Pt d{pts[1].x / len * reach, pts[1].y / len * reach};
+                const render::Pt ends[2] = {
+                    p.closed ? render::Pt{pts[0].x - d.x, pts[0].y - d.y} : pts[0],
+                    {pts[0].x + d.x, pts[0].y + d.y}};
+                painter.polyline(ends, false);
                 break;
             }
             case render::PrimitiveKind::Text:
-                AppendText(texts, list, p, f);
+                painter.text(list.text(p));
                 break;
         }
     }
-    const std::string color = Hex(category.rgb);
-    svg += "<g class=\"category\" id=\"category-" + category.code + "\" stroke=\"" + color +
-           "\" fill=\"" + color + "\">";
-    if (!fills.empty()) svg += "<path class=\"fill\" d=\"" + fills + "\"/>";
-    if (!strokes.empty()) svg += "<path class=\"stroke\" d=\"" + strokes + "\"/>";
-    // A font size that makes the cap height one text unit.
-    if (!texts.empty()) svg += "<g class=\"text\" font-size=\"1.39\">" + texts + "</g>";
-    svg += "</g>";
 }
 
-void AppendClouds(std::string& svg, const std::vector<RevisionCloud>& clouds,
+void AppendCategory(std::string& json, const render::DisplayList& list, const PictureFrame& f,
+                    const PictureCategory& category) {
+    CategoryArrays arrays;
+    Painter painter(f, arrays);
+    PaintList(list, painter);
+    json += "{\"code\":\"" + category.code + "\",\"color\":\"" + Hex(category.rgb) +
+            "\",\"lines\":[" + arrays.lines + "],\"runs\":[" + arrays.runs + "],\"fills\":[" +
+            arrays.fills + "],\"fillRuns\":[" + arrays.fillRuns + "],\"texts\":[" + arrays.texts +
+            "]}";
+}
+
+void AppendClouds(std::string& json, const std::vector<RevisionCloud>& clouds,
                   const PictureFrame& f) {
-    svg += "<g id=\"clouds\">";
+    json += "[";
     for (const RevisionCloud& cloud : clouds) {
-        const std::string color = Hex(SettingRgb(CloudColorSetting(cloud.category)));
-        svg += "<g class=\"cloud\" data-number=\"" + std::to_string(cloud.number) +
-               "\" data-category=\"" + CategoryName(cloud.category) + "\" data-members=\"";
+        if (json.back() != '[') json += ',';
+        json += "{\"number\":" + std::to_string(cloud.number) + ",\"category\":\"" +
+                CategoryName(cloud.category) + "\",\"color\":\"" +
+                Hex(SettingRgb(CloudColorSetting(cloud.category))) + "\",\"members\":[";
         for (std::size_t i = 0; i < cloud.numbers.size(); ++i)
-            svg += (i ? " " : "") + std::to_string(cloud.numbers[i]);
-        svg += "\" stroke=\"" + color + "\" fill=\"" + color + "\"><path class=\"stroke\" d=\"";
-        PathWriter w(svg, f);
+            json += (i ? "," : "") + std::to_string(cloud.numbers[i]);
+        json += "],\"arcs\":[";
         bool first = true;
         for (const CloudArc& a : CloudArcs(cloud)) {
-            const render::Pt from{a.cx + a.radius * std::cos(a.start),
-                                  a.cy + a.radius * std::sin(a.start)};
-            const render::Pt to{a.cx + a.radius * std::cos(a.end),
-                                a.cy + a.radius * std::sin(a.end)};
-            if (first) w.point('M', from);
+            if (!first) json += ',';
             first = false;
-            // Anticlockwise in the drawing, so clockwise as the page shows it.
-            svg += 'A';
-            w.number(a.radius * f.scale);
-            svg += ' ';
-            w.number(a.radius * f.scale);
-            svg += " 0 0 1 ";
-            w.number((to.x - f.x0) * f.scale);
-            svg += ' ';
-            w.number((f.y1 - to.y) * f.scale);
+            // Seen with y downwards the angles change sign.
+            for (double v :
+                 {(a.cx - f.x0) * f.scale, (f.y1 - a.cy) * f.scale, a.radius * f.scale}) {
+                AppendNumber(json, v);
+                json += ',';
+            }
+            AppendNumber(json, -a.start, 4);
+            json += ',';
+            AppendNumber(json, -a.end, 4);
         }
-        svg += "\"/><text class=\"cloud-number\" x=\"";
-        w.number((cloud.labelX - f.x0) * f.scale);
-        svg += "\" y=\"";
-        w.number((f.y1 - cloud.labelY) * f.scale);
-        svg += "\" font-size=\"";
-        w.number(cloud.labelHeight * f.scale / 0.72);
-        svg += "\">" + std::to_string(cloud.number) + "</text></g>";
+        json += "],\"label\":[";
+        AppendNumber(json, (cloud.labelX - f.x0) * f.scale);
+        json += ',';
+        AppendNumber(json, (f.y1 - cloud.labelY) * f.scale);
+        json += ',';
+        AppendNumber(json, cloud.labelHeight * f.scale);
+        json += "]}";
     }
-    svg += "</g>";
+    json += "]";
 }
 
 }  // namespace
@@ -334,17 +301,26 @@ std::string DrawReportPicture(const std::string& jobDir, const std::vector<Revis
     f.width = (all.maxX - all.minX + 2 * margin) * f.scale;
     f.height = (all.maxY - all.minY + 2 * margin) * f.scale;
 
-    std::string& svg = picture.svg;
-    svg = "<svg id=\"picture\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ";
-    PathWriter w(svg, f);
-    w.number(f.width);
-    svg += ' ';
-    w.number(f.height);
-    svg += "\" preserveAspectRatio=\"xMidYMid meet\">";
-    for (std::size_t i = 0; i < lists.size(); ++i)
-        if (picture.categories[i].present) AppendCategory(svg, *lists[i], f, picture.categories[i]);
-    AppendClouds(svg, clouds, f);
-    svg += "<g id=\"highlight\"></g></svg>";
+    std::string& json = picture.json;
+    json = "{\"frame\":" +
+           nlohmann::json({{"x0", f.x0},
+                           {"y1", f.y1},
+                           {"scale", f.scale},
+                           {"width", f.width},
+                           {"height", f.height}})
+               .dump() +
+           ",\"categories\":[";
+    bool first = true;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        if (!picture.categories[i].present) continue;
+        if (!first) json += ',';
+        first = false;
+        AppendCategory(json, *lists[i], f, picture.categories[i]);
+        lists[i].reset();
+    }
+    json += "],\"clouds\":";
+    AppendClouds(json, clouds, f);
+    json += "}";
     return {};
 }
 

@@ -1,6 +1,8 @@
 // The combined picture of the report page: each category of the combined drawing drawn
-// from its difference drawing in the legend's colour, as a group of its own that the
-// page shows and hides, with the revision clouds over them.
+// from its difference drawing in the legend's colour, kept apart so that the page shows
+// and hides it, with the revision clouds over them. The page paints it on a canvas from
+// the JSON written here: an SVG of a 100,000-entity drawing took the browser most of a
+// minute to lay out.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +30,14 @@ struct PictureCategory {
 struct ReportPicture {
     PictureFrame frame;
     std::vector<PictureCategory> categories;
-    std::string svg;  // the <svg> element
+    // {"frame": {...}, "categories": [{"code", "color", "lines", "runs", "fills",
+    // "fillRuns", "texts"}], "clouds": [{"number", "category", "color", "members", "arcs",
+    // "label"}]}: points in whole picture units, each as the step from the point before
+    // in its array (the first from the origin); a run is a polyline's number of points,
+    // negative when it is closed; a text is [a, b, c, d, e, f, advance, text], the matrix
+    // taking text units (cap height 1, y down) to the picture; an arc is cx, cy, r and the
+    // two angles as the picture (y down) sees them, drawn anticlockwise.
+    std::string json;
     std::size_t primitives = 0;
 };
 

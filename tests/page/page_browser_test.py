@@ -114,7 +114,15 @@ def open_page(driver, page):
 
 def view_box(driver):
     return [float(v) for v in driver.script(
-        "return document.getElementById('picture').getAttribute('viewBox')").split()]
+        "return document.getElementById('picture').dataset.view").split()]
+
+
+def picture_box(frame, extents):
+    """An entity's extents in picture units: x0, y0, x1, y1 with y downwards."""
+    x0, y0, x1, y1 = extents
+    k = frame["scale"]
+    return [(x0 - frame["x0"]) * k, (frame["y1"] - y1) * k, (x1 - frame["x0"]) * k,
+            (frame["y1"] - y0) * k]
 
 
 def run_test(program, examples):
@@ -153,14 +161,14 @@ def run_test(program, examples):
             zoomed = view_box(driver)
             check(zoomed != whole and zoomed[2] < whole[2] / 2,
                   f"clicking change {target['number']} zoomed in: {whole} -> {zoomed}")
-            marks = driver.script("return [...document.querySelectorAll('#highlight rect')]"
-                                  ".map(r => { const b = r.getBBox(); return [b.x, b.y, b.width, b.height]; })")
-            check(len(marks) >= 1, "the entity is marked")
-            if marks:
-                x, y, w, h = marks[0]
-                inside = (x >= zoomed[0] and y >= zoomed[1] and x + w <= zoomed[0] + zoomed[2]
-                          and y + h <= zoomed[1] + zoomed[3])
-                check(inside, f"the mark {marks[0]} lies in the view {zoomed}")
+            frame = driver.script("return JSON.parse(document.getElementById('kstv-picture')"
+                                  ".textContent).frame")
+            x0, y0, x1, y1 = picture_box(frame, target["extents"]["new"])
+            inside = (x0 >= zoomed[0] and y0 >= zoomed[1] and x1 <= zoomed[0] + zoomed[2]
+                      and y1 <= zoomed[1] + zoomed[3])
+            check(inside, f"the entity {[x0, y0, x1, y1]} lies in the view {zoomed}")
+            marked = driver.script("return document.getElementById('picture').dataset.marked")
+            check(marked == str(target["number"]), f"the entity is marked: {marked}")
             selected = driver.script("return document.querySelector('tr.selected').dataset.number")
             check(selected == str(target["number"]), f"the clicked row is selected: {selected}")
 
@@ -174,10 +182,9 @@ def run_test(program, examples):
             back = driver.script("return document.querySelector('tr.selected').dataset.number")
             check(back == str(target["number"]), f"the key p steps back: {back}")
 
-            driver.click('input[data-group="category-NAD"]')
-            hidden = driver.script(
-                "return getComputedStyle(document.getElementById('category-NAD')).display")
-            check(hidden == "none", f"the added entities are hidden: {hidden}")
+            driver.click('input[data-group="NAD"]')
+            hidden = driver.script("return document.getElementById('picture').dataset.hidden")
+            check(hidden == "NAD", f"the added entities are hidden: {hidden}")
 
             driver.click("#filter-category")
             driver.script("const s = document.getElementById('filter-category');"

@@ -36,13 +36,15 @@ def compare(program, old, new, out, *options, env=None):
     return run, os.path.join(out, folders[0]) if len(folders) == 1 else None
 
 
+def page_picture(html):
+    """The picture data the page paints from."""
+    m = re.search(r'<script type="application/json" id="kstv-picture">(.*?)</script>', html, re.S)
+    return json.loads(m.group(1))
+
+
 def page_clouds(html):
     """number -> (category, member numbers) of the clouds on the page."""
-    clouds = {}
-    for m in re.finditer(r'<g class="cloud" data-number="(\d+)" data-category="(\w+)" '
-                         r'data-members="([\d ]*)"', html):
-        clouds[int(m.group(1))] = (m.group(2), [int(n) for n in m.group(3).split()])
-    return clouds
+    return {c["number"]: (c["category"], c["members"]) for c in page_picture(html)["clouds"]}
 
 
 def drawing_clouds(path):
@@ -83,6 +85,8 @@ def example_pair(program, examples, work):
 
     # The page needs nothing from outside: no address to fetch, no file beside it.
     check(not re.search(r'(src|href)\s*=', html), "the page loads nothing")
+    codes = [c["code"] for c in page_picture(html)["categories"]]
+    check(codes == ["NUN", "OCH", "NCH", "ODL", "NAD"], f"the picture's categories: {codes}")
     check("http://" not in html.replace("http://www.w3.org/2000/svg", ""),
           "the page names no address")
 
@@ -96,6 +100,7 @@ def self_compare(program, examples, work):
     check('<p id="no-differences">No differences</p>' in html,
           "self-compare: the page says No differences")
     check(page_clouds(html) == {}, "self-compare: no clouds on the page")
+    check(page_picture(html)["categories"] == [], "self-compare: no markup to draw")
     # Nothing differs, so the job makes no marked-up drawing to put clouds in.
     check(drawing_clouds(os.path.join(job, COMBINED)) is None,
           "self-compare: no clouds in the combined drawing")
