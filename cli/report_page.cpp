@@ -112,7 +112,7 @@ std::string ChangeList() {
 <div class="bar"><button id="previous" type="button" title="Previous change (p)">Previous</button>
 <button id="next" type="button" title="Next change (n)">Next</button>
 <span id="position"></span><span id="shown-count" class="note"></span></div>
-<div id="table-frame"><table id="change-list"><thead><tr><th>No.</th><th>Category</th><th>Class</th><th>Layer</th><th>Old handle</th><th>New handle</th><th>What changed</th></tr></thead><tbody></tbody></table></div></div>)html";
+<div id="table-frame"><table id="change-list"><colgroup><col style="width:3.2em"><col style="width:5.6em"><col style="width:8em"><col style="width:7em"><col style="width:4.6em"><col style="width:4.6em"><col></colgroup><thead><tr><th>No.</th><th>Category</th><th>Class</th><th>Layer</th><th>Old handle</th><th>New handle</th><th>What changed</th></tr></thead><tbody></tbody></table></div></div>)html";
 }
 
 std::string Details() {

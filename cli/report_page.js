@@ -122,7 +122,10 @@
     context.strokeStyle = '#00e5ff';
     context.lineWidth = 3 / t.s;
     context.setLineDash([6 / t.s, 3 / t.s]);
-    for (const m of marks) context.strokeRect(m.x0, m.y0, m.x1 - m.x0, m.y1 - m.y0);
+    // A few pixels round the entity, so that a line's box still shows as a box.
+    const pad = 4 / t.s;
+    for (const m of marks)
+      context.strokeRect(m.x0 - pad, m.y0 - pad, m.x1 - m.x0 + 2 * pad, m.y1 - m.y0 + 2 * pad);
     context.setLineDash([]);
   }
   let painting = false;

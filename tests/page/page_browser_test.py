@@ -8,7 +8,8 @@ button and a key, hides a category. Skips (exit status 77) where chromium or chr
 is absent.
 
 usage: page_browser_test.py KESTROVALE EXAMPLES_DIR        the test, on the example pair
-       page_browser_test.py --page FILE [--screenshot PNG]  open a page, time it, picture it
+       page_browser_test.py --page FILE [--select N] [--screenshot PNG]
+                                       open a page, time it, select change N, picture it
 """
 import base64
 import json
@@ -196,12 +197,15 @@ def run_test(program, examples):
     return 1 if failures else 0
 
 
-def measure(page, screenshot):
+def measure(page, screenshot, select):
     with tempfile.TemporaryDirectory(prefix="kstv-browser-") as work:
         with Driver(os.path.join(work, "profile")) as driver:
             seconds, ready = open_page(driver, page)
             rows = driver.script("return document.querySelectorAll('#change-list tbody tr').length")
             print(f"opened in {seconds:.2f} s, list filled: {ready}, rows: {rows}")
+            if select:
+                driver.click(f'#change-list tbody tr[data-number="{select}"]')
+                time.sleep(0.5)
             if screenshot:
                 with open(screenshot, "wb") as f:
                     f.write(base64.b64decode(driver.do("GET", "/screenshot")))
@@ -216,7 +220,8 @@ def main():
     args = sys.argv[1:]
     if args and args[0] == "--page":
         shot = args[args.index("--screenshot") + 1] if "--screenshot" in args else None
-        return measure(args[1], shot)
+        select = args[args.index("--select") + 1] if "--select" in args else None
+        return measure(args[1], shot, select)
     return run_test(args[0], args[1])
 
 
