@@ -67,7 +67,8 @@ double SizeOf(const std::vector<ChangeMark>& marks, const Box& drawing) {
 }
 
 // Groups the changes of one category: each marks the cells of a grid that its box, grown
-// by half the gap, covers; changes whose cells touch share a group. Quadratic in nothing.
+// by half the gap, covers; changes whose cells touch share a group. No two changes are
+// ever compared with each other, so a long list costs no more than its length.
 std::vector<std::vector<const ChangeMark*>> Group(const std::vector<const ChangeMark*>& marks,
                                                   double gap) {
     Box all = Grown(marks.front()->box, gap);
