@@ -508,8 +508,8 @@ int RunCompareJob() {
     bool tablesChanged = false;
     if (!CompareTablesAndVariables(tablesChanged)) return 0;
     phases.end("tables");
-    if (ChangeListWanted() && !WriteChangeList(lists, paths.changesCsv, paths.changesJson))
-        return 0;
+    ChangeListFiles changeListFiles(paths.changesCsv, paths.changesJson);
+    if (ChangeListWanted() && !WriteChangeList(lists, changeListFiles)) return 0;
     phases.end("changes");
 
     // Extents, then the difference drawings when anything differs.
@@ -522,7 +522,7 @@ int RunCompareJob() {
     phases.end("drawings");
 
     // Nothing of the job stays behind but its directory.
-    if (!CloseReports()) return 0;
+    if (!changeListFiles.finish() || !CloseReports()) return 0;
     job.newDb.reset();
     job.oldDb.reset();
     phases.end("release");

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "CL_main.h"
@@ -94,26 +96,48 @@ int ListEntities(const CategoryLists& lists, std::vector<EntityChange>& out) {
     return 1;
 }
 
-int WriteText(const std::string& path, const std::string& text) {
+// Writes the text into a new file; the failure message, or empty.
+std::string WriteText(const std::string& path, const std::string& text) {
     ReportFile file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        FailCall("Cannot create change list " + path + "." + FileReason(path, errno));
-        return 0;
-    }
+    if (!file) return "Cannot create change list " + path + "." + FileReason(path, errno);
     std::fwrite(text.data(), 1, text.size(), file.get());
-    if (const std::string failure = CloseWrittenFile(file); !failure.empty()) {
-        FailCall("Error while writing change list." + FileReason(path, failure));
-        return 0;
-    }
-    return 1;
+    if (const std::string failure = CloseWrittenFile(file); !failure.empty())
+        return "Error while writing change list." + FileReason(path, failure);
+    return {};
 }
 
 }  // namespace
 
 bool ChangeListWanted() { return std::getenv("KSTV_NO_CHANGE_LIST") == nullptr; }
 
-int WriteChangeList(const CategoryLists& lists, const std::string& csvPath,
-                    const std::string& jsonPath) {
+ChangeListFiles::ChangeListFiles(std::string csvPath, std::string jsonPath)
+    : csvPath_(std::move(csvPath)), jsonPath_(std::move(jsonPath)) {}
+
+ChangeListFiles::~ChangeListFiles() {
+    if (writer_.joinable()) writer_.join();
+}
+
+void ChangeListFiles::start(ChangeList list) {
+    writer_ = std::thread([this, list = std::move(list)] {
+        try {
+            failure_ = WriteText(csvPath_, ChangeListCsv(list));
+            if (failure_.empty()) failure_ = WriteText(jsonPath_, ChangeListJson(list));
+        } catch (const std::bad_alloc&) {
+            failure_ = "Error while writing change list." +
+                       FileReason(jsonPath_, "not enough memory for the list");
+        }
+    });
+}
+
+int ChangeListFiles::finish() {
+    if (!writer_.joinable()) return 1;
+    writer_.join();
+    if (failure_.empty()) return 1;
+    FailCall(failure_);
+    return 0;
+}
+
+int WriteChangeList(const CategoryLists& lists, ChangeListFiles& files) {
     CalcModuleState& state = CalcState();
     if (!state.job.oldDb || !state.job.newDb) return ReportStep(kNoSideDatabase);
     ChangeList& list = state.changes;
@@ -121,8 +145,6 @@ int WriteChangeList(const CategoryLists& lists, const std::string& csvPath,
     list.newPath = state.newPath;
     list.precision = state.precision;
     if (!ListEntities(lists, list.entities)) return 0;
-    const int written =
-        WriteText(csvPath, ChangeListCsv(list)) && WriteText(jsonPath, ChangeListJson(list));
-    list = {};  // a big drawing's list is not kept beyond its files
-    return written;
+    files.start(std::exchange(list, {}));
+    return 1;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 
 #include "CL_job.h"
 
@@ -11,7 +12,29 @@
 // no change list. Only the benchmark sets it, to time the job without the list.
 bool ChangeListWanted();
 
+// The two files, written on a thread of their own while the job goes on (nothing of the
+// host is touched there): start() after the list is complete, finish() before the job
+// reports success. A job that ends earlier waits for the thread as this object goes.
+class ChangeListFiles {
+  public:
+    ChangeListFiles(std::string csvPath, std::string jsonPath);
+    ~ChangeListFiles();
+    ChangeListFiles(const ChangeListFiles&) = delete;
+    ChangeListFiles& operator=(const ChangeListFiles&) = delete;
+
+    // Takes the list over and starts writing it.
+    void start(ChangeList list);
+    // Waits for the files; 1 when both reached the disk (or none was started), else 0 after
+    // the call was failed naming the file and the reason.
+    int finish();
+
+  private:
+    std::string csvPath_, jsonPath_;
+    std::thread writer_;
+    std::string failure_;  // the call's message when a file failed
+};
+
 // Both side databases open, after the tables were compared and before the difference
-// drawings erase anything. 1, or 0 after the call was failed.
-int WriteChangeList(const CategoryLists& lists, const std::string& csvPath,
-                    const std::string& jsonPath);
+// drawings erase anything: completes the job's change list with the entities, then hands
+// it to the files. 1, or 0 after the call was failed.
+int WriteChangeList(const CategoryLists& lists, ChangeListFiles& files);

@@ -24,6 +24,12 @@ int DecimalsFor(double precision);
 // decimals < 0 gives the shortest text that reads back as the same number.
 std::string NumberText(double value, int decimals);
 
+// A colour index as a user reads it: BYLAYER, BYBLOCK, the seven named colours, else the
+// index.
+std::string ColourIndexText(long index);
+// A lineweight in hundredths of a millimetre ("0.25 mm"), or BYLAYER, BYBLOCK, DEFAULT.
+std::string LineweightText(long value);
+
 // The value of one group as a user reads it.
 std::string GroupValueText(std::string_view recordType, const resbuf& group, bool flat,
                            int decimals);
