@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "CL_job.h"
@@ -34,7 +35,13 @@ class ChangeListFiles {
     std::string failure_;  // the call's message when a file failed
 };
 
-// Both side databases open, after the tables were compared and before the difference
-// drawings erase anything: completes the job's change list with the entities, then hands
-// it to the files. 1, or 0 after the call was failed.
-int WriteChangeList(const CategoryLists& lists, ChangeListFiles& files);
+// The record of an entity that differs, made by the matching while the entity (or both
+// of a changed pair) is open: class, handles, layer, and for a changed pair every group
+// in which it differs. 1, or 0 after the call was failed.
+int DescribeEntity(ChangeCategory category, AcDbEntity* oldEntity, AcDbEntity* newEntity,
+                   std::string_view className, EntityChange& record);
+
+// After the tables were compared and before the difference drawings erase anything, with
+// model space matched with `describe` set: numbers the records, measures their extents
+// and hands the job's change list to the files. 1, or 0 after the call was failed.
+int WriteChangeList(CategoryLists& lists, ChangeListFiles& files);

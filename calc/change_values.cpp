@@ -267,12 +267,6 @@ std::string LineweightText(long value) {
     return NumberText(static_cast<double>(value) / 100.0, 2) + " mm";
 }
 
-std::string PropertyName(std::string_view recordType, int code, std::string_view app) {
-    if (code >= 1000) return "extended data of " + std::string(app);
-    const Property* p = FindProperty(recordType, code);
-    return p ? p->name : std::to_string(code);
-}
-
 int DecimalsFor(double precision) {
     if (!(precision > 0)) return -1;
     const double digits = std::ceil(-std::log10(precision)) + 1;
@@ -341,12 +335,6 @@ std::string ValueText(const Property* p, const resbuf& group, bool flat, int dec
 }
 
 }  // namespace
-
-std::string GroupValueText(std::string_view recordType, const resbuf& group, bool flat,
-                           int decimals) {
-    const int code = group.restype;
-    return ValueText(code < 1000 ? FindProperty(recordType, code) : nullptr, group, flat, decimals);
-}
 
 GroupChange DescribeDifference(const GroupDifference& d, int decimals) {
     GroupChange change;

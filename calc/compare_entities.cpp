@@ -559,11 +559,11 @@ int ListSubEntityDifferences(AcDbEntity* oldEntity, AcDbEntity* newEntity,
 int ListEntityDifferences(AcDbEntity* oldEntity, AcDbEntity* newEntity,
                           const GroupDifferenceSink& sink) {
     if (!oldEntity || !newEntity) {
-        FailInternal(kUnitNew, 9400);
+        FailInternal(kUnitNew, 9430);
         return 0;
     }
     KeptGroups o, n;
-    if (!Keep(oldEntity, o, 9401) || !Keep(newEntity, n, 9402)) return 0;
+    if (!Keep(oldEntity, o, 9431) || !Keep(newEntity, n, 9432)) return 0;
     const unsigned traits = TraitsOf(oldEntity->isA());
     DifferenceLister lister(sink);
     lister.ListGroups(o, n, traits, {});
