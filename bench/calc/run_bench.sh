@@ -73,7 +73,7 @@ for n in "${sizes[@]}"; do
     bytes=$(($(stat -c %s "$old") + $(stat -c %s "$new")))
     cat "$old" "$new" >/dev/null
     cat_s=() read_s=() job_s=() peak_kb=() p_read=() p_match=() p_tables=() p_draw=()
-    nolist_s=() p_changes=()
+    nolist_s=() nolist_kb=() p_changes=()
     for ((r = 1; r <= runs; r++)); do
         t0=$(now)
         cat "$old" "$new" >/dev/null
@@ -101,6 +101,7 @@ for n in "${sizes[@]}"; do
             read -r secs kb <"$work/time"
             if [[ $variant == without ]]; then
                 nolist_s+=("$secs")
+                nolist_kb+=("$kb")
                 continue
             fi
             job_s+=("$secs")
@@ -125,10 +126,17 @@ for n in "${sizes[@]}"; do
         "$(awk -v j="$job" -v r="$rd" 'BEGIN { print j / r }')" \
         "$(awk -v k="$(median "${peak_kb[@]}")" -v b="$bytes" 'BEGIN { print k * 1024 / b }')"
     if ((change_list)); then
+        # Each run's own ratio first: the two jobs of a run meet the same load.
+        ratios=()
+        for ((k = 0; k < ${#job_s[@]}; k++)); do
+            ratios+=("$(awk -v a="${job_s[k]}" -v b="${nolist_s[k]}" 'BEGIN { print a / b }')")
+        done
         without=$(median "${nolist_s[@]}")
-        awk -v w="$job" -v wo="$without" -v c="$(ph "${p_changes[@]}")" 'BEGIN {
-            printf "          change list: job %.3f s with, %.3f s without (%.3f); its phase %s s\n",
-                w, wo, w / wo, c }'
+        awk -v w="$job" -v wo="$without" -v r="$(median "${ratios[@]}")" \
+            -v all="${ratios[*]}" -v c="$(ph "${p_changes[@]}")" \
+            -v pk="$(median "${peak_kb[@]}")" -v pko="$(median "${nolist_kb[@]}")" 'BEGIN {
+            printf "          change list: job %.3f s with, %.3f s without; per-run ratio median %.3f (%s);\n", w, wo, r, all
+            printf "          its phase %s s; peak %.0f MB with, %.0f MB without\n", c, pk / 1024, pko / 1024 }'
     fi
     if [[ -n $first_n ]]; then
         awk -v n="$n" -v t="$job" -v n0="$first_n" -v t0="$first_s" 'BEGIN {
