@@ -2,11 +2,35 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <new>
 
-#include <algorithm>
+#if defined(__SANITIZE_ADDRESS__)
+#define KSTV_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KSTV_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef KSTV_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace arxhost::db {
+
+namespace {
+// The leak checker does not look into mapped memory: told nothing, it would take the
+// children lists that stubs point to for lost while their database still holds them.
+void ShowToLeakChecker([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size,
+                       [[maybe_unused]] bool held) {
+#ifdef KSTV_LEAK_CHECKER
+    if (held)
+        __lsan_register_root_region(block, size);
+    else
+        __lsan_unregister_root_region(block, size);
+#endif
+}
+}  // namespace
 
 ObjStub* StubPool::make() {
     if (count_ % kBlock == 0) {
@@ -14,6 +38,7 @@ ObjStub* StubPool::make() {
                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) throw std::bad_alloc();
         ::madvise(p, kBlock * sizeof(ObjStub), MADV_HUGEPAGE);
+        ShowToLeakChecker(p, kBlock * sizeof(ObjStub), true);
         blocks_.push_back(static_cast<ObjStub*>(p));
     }
     ObjStub* s = new (&blocks_[count_ / kBlock][count_ % kBlock]) ObjStub();
@@ -23,7 +48,10 @@ ObjStub* StubPool::make() {
 
 StubPool::~StubPool() {
     forEach([](ObjStub& s) { delete s.children; });
-    for (ObjStub* b : blocks_) ::munmap(b, kBlock * sizeof(ObjStub));
+    for (ObjStub* b : blocks_) {
+        ShowToLeakChecker(b, kBlock * sizeof(ObjStub), false);
+        ::munmap(b, kBlock * sizeof(ObjStub));
+    }
 }
 
 namespace {
@@ -64,8 +92,10 @@ bool HandleMap::insert(std::uint64_t h, ObjStub* s) {
                 sparseSize_ = 0;
                 for (ObjStub* o : old)
                     if (o) {
-                        if (o->handle < dense_.size()) dense_[o->handle] = o;
-                        else insertSparse(o->handle, o);
+                        if (o->handle < dense_.size())
+                            dense_[o->handle] = o;
+                        else
+                            insertSparse(o->handle, o);
                     }
             }
         }
@@ -102,7 +132,8 @@ void HandleMap::growSparse(std::size_t n) {
 }
 
 bool HandleMap::insertSparse(std::uint64_t h, ObjStub* s) {
-    if ((sparseSize_ + 1) * 4 > slots_.size() * 3) growSparse(slots_.empty() ? 64 : slots_.size() * 2);
+    if ((sparseSize_ + 1) * 4 > slots_.size() * 3)
+        growSparse(slots_.empty() ? 64 : slots_.size() * 2);
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hashOf(h) & mask;; i = (i + 1) & mask) {
         ObjStub* cur = slots_[i];

@@ -9,6 +9,7 @@
 #include "db/header_table.h"
 #include "runtime/command_line.h"
 #include "runtime/documents.h"
+#include "runtime/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -51,13 +52,6 @@ RbPtr point(const AcGePoint3d& p) {
     return rb;
 }
 
-std::string tempPrefix() {
-    const char* t = std::getenv("TMPDIR");
-    std::string dir = t && *t ? t : "/tmp";
-    if (dir.back() != '/') dir += '/';
-    return dir;
-}
-
 RbPtr dwgName(DocumentImpl& d) { return text(fs::path(d.fileName()).filename().string()); }
 RbPtr dwgPrefix(DocumentImpl& d) {
     fs::path folder = d.titled() ? fs::path(d.fileName()).parent_path() : fs::current_path();
@@ -82,7 +76,7 @@ RbPtr viewCtr(DocumentImpl& d) {
     return point(worldToUser(d.db(), c, false));
 }
 RbPtr viewSize(DocumentImpl& d) { return real(d.view.height); }
-RbPtr tempPrefixVar(DocumentImpl&) { return text(tempPrefix()); }
+RbPtr tempPrefixVar(DocumentImpl&) { return text(userTempFolder()); }
 
 const Def kDefs[] = {
     {"BACKZ", Kind::Real, Scope::Drawing, "0", 0, 0, backZ},

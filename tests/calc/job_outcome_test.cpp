@@ -1,6 +1,9 @@
 // A compare job run to its end: the files of the job directory, the last job directory
 // remembered, the warnings that say what was found, and that a Cancel leaves nothing.
 #include <gmock/gmock.h>
+#include <sqlite3.h>
+
+#include <memory>
 
 #include "job_test_support.h"
 
@@ -52,6 +55,31 @@ TEST_F(JobOutcome, ARevisedDrawingGivesEveryOutputFileAndBecomesTheLastJob) {
               "KSTV_NUN.DWG\nKSTV_OCH.DWG\nKSTV_ODL.DWG\nKSTV_OUN.DWG\n"
               "Kestrovale - Old drawing.dwg\nKestrovale - New drawing.dwg\n"
               "Kestrovale - Combined drawing.dwg\nKSTV_SUM.TXT\nKSTV_TBL.TXT\nREADME.TXT\n");
+}
+
+// Another program that keeps the settings store locked for the whole job (longer than any
+// write waits) does not turn the finished job into a failure: its results are handed
+// with a warning that says where they are, and the last job stays the one before.
+TEST_F(JobOutcome, AStoreLockedThroughTheJobStillGivesItsResults) {
+    const std::string oldPath = fixture("old.dxf", "plans/old.dxf");
+    const std::string newPath = fixture("new.dxf", "plans/new.dxf");
+    const std::string firstJob = dir.string() + "/plans/old.CMP/";
+    ASSERT_EQ(calcNew(oldPath, newPath), Success(firstJob, ""));  // the job's settings stored
+    setInt("Maxdirs", 9);  // read by the next job only, for its numbered directory
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(registry.c_str(), &raw), SQLITE_OK);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> other(raw, sqlite3_close);
+    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string secondJob = dir.string() + "/plans/old_1.CMP/";
+    EXPECT_EQ(calcNew(oldPath, newPath),
+              Success(secondJob,
+                      "The settings store could not be written: the results of this job are not "
+                      "the last results.\nThey are in " +
+                          secondJob + "\n\n"));
+    EXPECT_TRUE(fs::is_regular_file(secondJob + "KSTV_SUM.TXT"));
+    ASSERT_EQ(sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(text("LastDir"), firstJob);
 }
 
 // When nothing was added, erased or changed no difference drawing is written, and the

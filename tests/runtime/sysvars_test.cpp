@@ -1,12 +1,17 @@
 // System variables through acedGetVar/acedSetVar and LISP: types, defaults, scope,
 // read-only variables and ranges.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "arxhost/aced.h"
 #include "arxhost/docman.h"
+#include "runtime/temp_folder.h"
 #include "runtime_test_support.h"
 
 using ::testing::HasSubstr;
@@ -107,6 +112,62 @@ TEST_F(SysVarsTest, HeaderVariablesAreSavedWithTheDrawing) {
     EXPECT_EQ(getShort("SORTENTS"), 19);
     EXPECT_EQ(eval("(getvar \"DWGPREFIX\")"), "\"" + dir.string() + "/\"");
     EXPECT_EQ(eval("(getvar \"DWGTITLED\")"), "1");
+}
+
+// Without $TMPDIR the temporary folder is the user's own under /tmp, never /tmp itself:
+// whatever another user put at its name first is passed over and left as it was.
+TEST_F(SysVarsTest, TempFolderIsTheUsersOwn) {
+    namespace fs = std::filesystem;
+    const auto mode = [](const fs::path& path) {
+        struct stat status {};
+        return ::lstat(path.c_str(), &status) == 0 ? status.st_mode : 0u;
+    };
+    const fs::path base = dir / "shared-tmp";
+    const fs::path fixed = base / ("arxhost-" + std::to_string(::geteuid()));
+    const fs::path elsewhere = dir / "elsewhere";
+    struct Case {
+        const char* there;  // what is at the fixed name before
+        bool takesFixed;
+    };
+    const Case cases[] = {{"nothing", true},
+                          {"own folder", true},
+                          {"open folder", false},
+                          {"link to a folder", false},
+                          {"file", false}};
+    for (const Case& c : cases) {
+        fs::remove_all(base);
+        fs::create_directories(base);
+        fs::create_directories(elsewhere);
+        const std::string there = c.there;
+        if (there == "own folder")
+            fs::create_directory(fixed), fs::permissions(fixed, fs::perms::owner_all);
+        if (there == "open folder")
+            fs::create_directory(fixed), fs::permissions(fixed, fs::perms::all);
+        if (there == "link to a folder") fs::create_directory_symlink(elsewhere, fixed);
+        if (there == "file") std::ofstream(fixed) << "x";
+        const auto before = mode(fixed);
+
+        const fs::path taken = privateFolderIn(base.string());
+        ASSERT_FALSE(taken.empty()) << c.there;
+        EXPECT_EQ(taken == fixed, c.takesFixed) << c.there;
+        EXPECT_EQ(taken.parent_path(), base) << c.there;
+        EXPECT_TRUE(S_ISDIR(mode(taken)) && !S_ISLNK(mode(taken))) << c.there;
+        EXPECT_EQ(mode(taken) & 0777, 0700u) << c.there;
+        if (!c.takesFixed) EXPECT_EQ(mode(fixed), before) << c.there;
+        EXPECT_TRUE(fs::is_empty(elsewhere)) << c.there;
+    }
+
+    const char* saved = std::getenv("TMPDIR");
+    const std::string restore = saved ? saved : "";
+    ::unsetenv("TMPDIR");
+    resbuf rb{};
+    ASSERT_EQ(acedGetVar("TEMPPREFIX", &rb), RTNORM);
+    const std::string prefix = rb.resval.rstring;
+    std::free(rb.resval.rstring);
+    if (saved) ::setenv("TMPDIR", restore.c_str(), 1);
+    EXPECT_EQ(prefix.rfind("/tmp/arxhost-", 0), 0u) << prefix;
+    EXPECT_EQ(prefix.back(), '/');
+    EXPECT_EQ(mode(prefix) & 0777, 0700u) << prefix;
 }
 
 }  // namespace
