@@ -64,10 +64,14 @@ struct ListedEntity {
 };
 
 // The six categories plus the keep list (viewports and proxy entities, never erased),
-// and the entities that differ in the order met (for the change list).
+// and the entities that differ in the order met (for the change list). With `describe`
+// set the matching also makes each one's record of the change list while it has the
+// entities open (described[i] is listed[i]'s), so the list costs no second opening.
 struct CategoryLists {
     AcDbObjectIdArray nun, oun, nch, och, nad, odl, keep;
     std::vector<ListedEntity> listed;
+    bool describe = false;
+    std::vector<EntityChange> described;
 };
 
 // Columns of the class count table.

@@ -12,12 +12,12 @@
 #include "CL_job.h"
 #include "CL_main.h"
 #include "CL_tables.h"
-#include "change_list_step.h"
 #include "SH_job_directory.h"
 #include "SH_registry.h"
 #include "arxhost/aced.h"
 #include "arxhost/paths.h"
 #include "arxhost/utf8.h"
+#include "change_list_step.h"
 #include "difference_drawings.h"
 #include "job_files.h"
 #include "job_phases.h"
@@ -393,10 +393,10 @@ int WriteReadme() {
 // The job never writes over a file that was there before it.
 int CheckNoOutputFileExists(const std::string& jobDir) {
     const OutputPaths p = MakeOutputPaths(jobDir);
-    const std::string* const order[] = {
-        &p.drawings.nad, &p.drawings.odl, &p.drawings.och, &p.drawings.nch, &p.drawings.oun,
-        &p.drawings.nun, &p.summary,      &p.tableDetail,  &p.readme,       &p.extents,
-        &p.changesCsv,   &p.changesJson};
+    const std::string* const order[] = {&p.drawings.nad, &p.drawings.odl, &p.drawings.och,
+                                        &p.drawings.nch, &p.drawings.oun, &p.drawings.nun,
+                                        &p.summary,      &p.tableDetail,  &p.readme,
+                                        &p.extents,      &p.changesCsv,   &p.changesJson};
     for (const std::string* path : order) {
         if (access(path->c_str(), W_OK) == 0)
             return FailWith(
@@ -468,11 +468,10 @@ int RunCompareJob() {
     const OutputPaths paths = MakeOutputPaths(state.jobDir);
     MadeJobDirectory madeDirectory;
     if (!CheckNoOutputFileExists(state.jobDir)) return 0;
-    madeDirectory.made(state.jobDir,
-                       {paths.drawings.nad, paths.drawings.odl, paths.drawings.och,
-                        paths.drawings.nch, paths.drawings.oun, paths.drawings.nun, paths.summary,
-                        paths.tableDetail, paths.readme, paths.extents, paths.changesCsv,
-                        paths.changesJson});
+    madeDirectory.made(state.jobDir, {paths.drawings.nad, paths.drawings.odl, paths.drawings.och,
+                                      paths.drawings.nch, paths.drawings.oun, paths.drawings.nun,
+                                      paths.summary, paths.tableDetail, paths.readme, paths.extents,
+                                      paths.changesCsv, paths.changesJson});
 
     // Both drawings, checked.
     if (!ReadDrawings()) return 0;
@@ -496,6 +495,7 @@ int RunCompareJob() {
     if (!CreateProgressDialog()) return Fail(kLocNewProgressDialog);
     StartProgress(job.newDb->approxNumObjects() + job.oldDb->approxNumObjects());
     CategoryLists lists;
+    lists.describe = ChangeListWanted();
     state.classCounts.clear();
     if (!MatchEntities(job.oldModelSpace.get(), job.newModelSpace.get(), lists)) return 0;
     job.newModelSpace.reset();
@@ -508,8 +508,8 @@ int RunCompareJob() {
     bool tablesChanged = false;
     if (!CompareTablesAndVariables(tablesChanged)) return 0;
     phases.end("tables");
-    if (ChangeListWanted() && !WriteChangeList(lists, paths.changesCsv, paths.changesJson))
-        return 0;
+    ChangeListFiles changeListFiles(paths.changesCsv, paths.changesJson);
+    if (lists.describe && !WriteChangeList(lists, changeListFiles)) return 0;
     phases.end("changes");
 
     // Extents, then the difference drawings when anything differs.
@@ -522,7 +522,7 @@ int RunCompareJob() {
     phases.end("drawings");
 
     // Nothing of the job stays behind but its directory.
-    if (!CloseReports()) return 0;
+    if (!changeListFiles.finish() || !CloseReports()) return 0;
     job.newDb.reset();
     job.oldDb.reset();
     phases.end("release");

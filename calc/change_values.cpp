@@ -112,7 +112,7 @@ constexpr Property kProperties[] = {
     {"INSERT", 44, "column spacing", Form::Plain, "0"},
     {"INSERT", 45, "row spacing", Form::Plain, "0"},
 
-    {"LWPOLYLINE", 10, "vertex"}, {"LWPOLYLINE", 38, "elevation", Form::Plain, "0"},
+    {"LWPOLYLINE", 10, "location"}, {"LWPOLYLINE", 38, "elevation", Form::Plain, "0"},
     {"LWPOLYLINE", 40, "start width", Form::Plain, "0"},
     {"LWPOLYLINE", 41, "end width", Form::Plain, "0"}, {"LWPOLYLINE", 42, "bulge", Form::Plain, "0"},
     {"LWPOLYLINE", 43, "constant width", Form::Plain, "0"},
@@ -180,20 +180,6 @@ const Property* FindProperty(std::string_view recordType, int code) {
 
 constexpr const char* kColourNames[] = {"red",  "yellow",  "green", "cyan",
                                         "blue", "magenta", "white"};
-
-std::string ColourText(long index) {
-    if (index == 256) return "BYLAYER";
-    if (index == 0) return "BYBLOCK";
-    if (index >= 1 && index <= 7) return kColourNames[index - 1];
-    return std::to_string(index);
-}
-
-std::string LineweightText(long value) {
-    if (value == -1) return "BYLAYER";
-    if (value == -2) return "BYBLOCK";
-    if (value == -3) return "DEFAULT";
-    return NumberText(static_cast<double>(value) / 100.0, 2) + " mm";
-}
 
 std::string TransparencyText(long value) {
     if (value == 0x01000000) return "BYBLOCK";
@@ -267,10 +253,18 @@ resbuf AbsentGroup(int code, const char* dxfText, std::string& text) {
 
 }  // namespace
 
-std::string PropertyName(std::string_view recordType, int code, std::string_view app) {
-    if (code >= 1000) return "extended data of " + std::string(app);
-    const Property* p = FindProperty(recordType, code);
-    return p ? p->name : std::to_string(code);
+std::string ColourIndexText(long index) {
+    if (index == 256) return "BYLAYER";
+    if (index == 0) return "BYBLOCK";
+    if (index >= 1 && index <= 7) return kColourNames[index - 1];
+    return std::to_string(index);
+}
+
+std::string LineweightText(long value) {
+    if (value == -1) return "BYLAYER";
+    if (value == -2) return "BYBLOCK";
+    if (value == -3) return "DEFAULT";
+    return NumberText(static_cast<double>(value) / 100.0, 2) + " mm";
 }
 
 int DecimalsFor(double precision) {
@@ -297,15 +291,15 @@ std::string NumberText(double value, int decimals) {
     return out == "-0" ? "0" : out;
 }
 
-std::string GroupValueText(std::string_view recordType, const resbuf& group, bool flat,
-                           int decimals) {
+namespace {
+
+std::string ValueText(const Property* p, const resbuf& group, bool flat, int decimals) {
     const int code = group.restype;
-    const Property* p = code < 1000 ? FindProperty(recordType, code) : nullptr;
     switch (p ? p->form : Form::Plain) {
         case Form::Angle:
             return NumberText(group.resval.rreal * 180.0 / std::numbers::pi, decimals);
         case Form::Colour:
-            return ColourText(WholeValue(group));
+            return ColourIndexText(WholeValue(group));
         case Form::TrueColour:
             return TrueColourText(WholeValue(group));
         case Form::Lineweight:
@@ -340,18 +334,23 @@ std::string GroupValueText(std::string_view recordType, const resbuf& group, boo
     }
 }
 
+}  // namespace
+
 GroupChange DescribeDifference(const GroupDifference& d, int decimals) {
     GroupChange change;
     change.group = d.code;
-    change.property = PropertyName(d.recordType, d.code, d.newGroup ? d.newApp : d.oldApp);
-    change.sub = std::string(d.sub);
     const Property* p = d.code < 1000 ? FindProperty(d.recordType, d.code) : nullptr;
+    if (d.code >= 1000)
+        change.property = "extended data of " + std::string(d.newGroup ? d.newApp : d.oldApp);
+    else
+        change.property = p ? p->name : std::to_string(d.code);
+    change.sub = std::string(d.sub);
     auto value = [&](const resbuf* group) -> std::optional<std::string> {
-        if (group) return GroupValueText(d.recordType, *group, d.flat, decimals);
+        if (group) return ValueText(p, *group, d.flat, decimals);
         if (!p || !p->absent) return std::nullopt;
         std::string text;
         const resbuf absent = AbsentGroup(d.code, p->absent, text);
-        return GroupValueText(d.recordType, absent, d.flat, decimals);
+        return ValueText(p, absent, d.flat, decimals);
     };
     change.oldValue = value(d.oldGroup);
     change.newValue = value(d.newGroup);

@@ -9,13 +9,6 @@
 #include "change_list.h"
 #include "compare_entities.h"
 
-struct resbuf;
-
-// The plain name of the group in an entity of the DXF record type ("LINE", 10 gives
-// "start point"); the code as text where there is none. Extended data is "extended data
-// of APPNAME".
-std::string PropertyName(std::string_view recordType, int code, std::string_view app = {});
-
 // Digits after the decimal point that show every difference the precision lets count:
 // one more than the precision's own; all that round-trip when the precision is 0.
 int DecimalsFor(double precision);
@@ -24,9 +17,11 @@ int DecimalsFor(double precision);
 // decimals < 0 gives the shortest text that reads back as the same number.
 std::string NumberText(double value, int decimals);
 
-// The value of one group as a user reads it.
-std::string GroupValueText(std::string_view recordType, const resbuf& group, bool flat,
-                           int decimals);
+// A colour index as a user reads it: BYLAYER, BYBLOCK, the seven named colours, else the
+// index.
+std::string ColourIndexText(long index);
+// A lineweight in hundredths of a millimetre ("0.25 mm"), or BYLAYER, BYBLOCK, DEFAULT.
+std::string LineweightText(long value);
 
 // The record of the change list for one differing group. A side without the group
 // shows the value the entity has without it, where that is known (colour BYLAYER...).

@@ -388,6 +388,23 @@ std::vector<bool> Met10Before(const KeptGroups& kept) {
     return met;
 }
 
+bool SameCodes(const KeptGroups& o, const KeptGroups& n) {
+    if (o.groups.size() != n.groups.size()) return false;
+    for (std::size_t i = 0; i < o.groups.size(); ++i)
+        if (o.groups[i].restype != n.groups[i].restype) return false;
+    return true;
+}
+
+// "vertex N" for a group of a lightweight polyline's Nth vertex, else empty.
+std::string VertexOf(const KeptGroups& kept, std::size_t index) {
+    const int code = kept.groups[index].restype;
+    if (code != 10 && code != 40 && code != 41 && code != 42 && code != 91) return {};
+    std::size_t vertex = 0;
+    for (std::size_t i = 0; i <= index; ++i)
+        if (kept.groups[i].restype == 10) ++vertex;
+    return vertex ? "vertex " + std::to_string(vertex) : std::string();
+}
+
 class DifferenceLister {
   public:
     explicit DifferenceLister(const GroupDifferenceSink& sink) : sink_(sink) {}
@@ -413,12 +430,20 @@ class DifferenceLister {
             if (v == Verdict::Failed) failed_ = true;
             return v;
         };
-        const std::vector<AlignedPair> pairs = AlignSequences(
-            o.groups.size(), n.groups.size(),
-            [&](std::size_t i, std::size_t j) { return verdict(i, j) == Verdict::Equal; },
-            [&](std::size_t i, std::size_t j) {
-                return o.groups[i].restype == n.groups[j].restype;
-            });
+        // Most changes keep every group in its place (a point moved, a colour set): the
+        // groups pair by position without looking for an alignment.
+        std::vector<AlignedPair> pairs;
+        if (SameCodes(o, n)) {
+            pairs.reserve(o.groups.size());
+            for (std::size_t i = 0; i < o.groups.size(); ++i) pairs.push_back({i, i});
+        } else {
+            pairs = AlignSequences(
+                o.groups.size(), n.groups.size(),
+                [&](std::size_t i, std::size_t j) { return verdict(i, j) == Verdict::Equal; },
+                [&](std::size_t i, std::size_t j) {
+                    return o.groups[i].restype == n.groups[j].restype;
+                });
+        }
         if (failed_) return;
         for (const AlignedPair& p : pairs) {
             const bool hasOld = p.oldIndex != AlignedPair::kNone;
@@ -436,6 +461,12 @@ class DifferenceLister {
             d.recordType = n.recordType;
             d.sub = sub;
             d.code = (a ? a : b)->restype;
+            // A lightweight polyline's vertices are runs of its own groups, each from a 10.
+            std::string vertex;
+            if (sub.empty() && n.recordType == "LWPOLYLINE") {
+                vertex = VertexOf(b ? n : o, b ? p.newIndex : p.oldIndex);
+                d.sub = vertex;
+            }
             d.oldGroup = a;
             d.newGroup = b;
             d.flat = FlatPoint(walk, d.code);
@@ -528,11 +559,11 @@ int ListSubEntityDifferences(AcDbEntity* oldEntity, AcDbEntity* newEntity,
 int ListEntityDifferences(AcDbEntity* oldEntity, AcDbEntity* newEntity,
                           const GroupDifferenceSink& sink) {
     if (!oldEntity || !newEntity) {
-        FailInternal(kUnitNew, 9400);
+        FailInternal(kUnitNew, 9430);
         return 0;
     }
     KeptGroups o, n;
-    if (!Keep(oldEntity, o, 9401) || !Keep(newEntity, n, 9402)) return 0;
+    if (!Keep(oldEntity, o, 9431) || !Keep(newEntity, n, 9432)) return 0;
     const unsigned traits = TraitsOf(oldEntity->isA());
     DifferenceLister lister(sink);
     lister.ListGroups(o, n, traits, {});

@@ -441,6 +441,8 @@ void Walker::measure(std::span<const AcDbObjectId> ids, std::vector<Extents>& ou
             box.add({b.maxX, b.maxY});
         }
         out.push_back(box);
+        // Only the boxes are wanted: the primitives go before they pile up.
+        if (env_.out.primitives().size() > 4096) env_.out = DisplayList();
     }
 }
 
