@@ -448,7 +448,11 @@ TEST_F(MarkupTest, ResultsOfARealComparisonOpenInAllThreeDocuments) {
     for (const char* title : {kOld, kNew, kCombined}) {
         const auto blocks = markupBlocks(title);
         EXPECT_FALSE(blocks.empty()) << title;
+        // The job's change list puts clouds, each in its category's colour, into the
+        // combined document only.
+        EXPECT_EQ(blocks.count("KSTV_CLOUDS"), title == std::string(kCombined) ? 1u : 0u) << title;
         for (const auto& [name, colours] : blocks) {
+            if (name == "KSTV_CLOUDS") continue;
             const int expected = readInt(name == "KSTV_OUN"   ? "ViewUnoColor"
                                          : name == "KSTV_OCH" ? "ViewChoColor"
                                          : name == "KSTV_ODL" ? "ViewDelColor"
