@@ -180,17 +180,19 @@ int MakeJobDirectory(const std::string& plain, std::string& jobDir) {
     return 1;
 }
 
-// Side databases, without document, read with other writers kept out.
+// Side databases, without document, read with other writers kept out; two DWG drawings
+// are converted side by side.
 int ReadDrawings() {
     CalcModuleState& state = CalcState();
     state.job.oldDb = std::make_unique<AcDbDatabase>(false, true);
-    if (state.job.oldDb->readDwgFile(state.oldPath.c_str(), _SH_DENYWR, false, nullptr) !=
-        Acad::eOk)
+    state.job.newDb = std::make_unique<AcDbDatabase>(false, true);
+    const auto [oldStatus, newStatus] =
+        arxhost::readDwgFiles(*state.job.oldDb, state.oldPath.c_str(), *state.job.newDb,
+                              state.newPath.c_str(), _SH_DENYWR);
+    if (oldStatus != Acad::eOk)
         return FailWith(
             "Reading old drawing failed.\nIf the file is open in AutoCAD please close it first.");
-    state.job.newDb = std::make_unique<AcDbDatabase>(false, true);
-    if (state.job.newDb->readDwgFile(state.newPath.c_str(), _SH_DENYWR, false, nullptr) !=
-        Acad::eOk)
+    if (newStatus != Acad::eOk)
         return FailWith(
             "Reading new drawing failed.\nIf the file is open in AutoCAD please close it first.");
     return 1;

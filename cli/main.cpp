@@ -409,7 +409,9 @@ int compare(CompareOptions o) {
             return fail("cannot write the report page: " + e);
     }
 
-    // Everything the listing needs is read before anything is printed.
+    // A run with --json prints the list alone.
+    if (!o.json)
+        std::printf("Old drawing: %s\nNew drawing: %s\n", o.oldPath.c_str(), o.newPath.c_str());
     SummaryCounts counts;
     std::string changeList;
     if (!o.basic) {
@@ -435,8 +437,6 @@ int compare(CompareOptions o) {
         std::fwrite(changeList.data(), 1, changeList.size(), stdout);
         return status;
     }
-
-    std::printf("Old drawing: %s\nNew drawing: %s\n", o.oldPath.c_str(), o.newPath.c_str());
     if (!o.basic) {
         printCounts(counts);
         if (o.list) std::fputs(changeList.c_str(), stdout);

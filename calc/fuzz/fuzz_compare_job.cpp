@@ -87,6 +87,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     h.folder = pattern;
     // The job directory goes to the temporary folder by default: the drawings' folder.
     setenv("TMPDIR", h.folder.c_str(), 1);
+    // An input that starts like a DWG would otherwise start the converter, a program of
+    // its own and not what is fuzzed here: without it such input fails as it should.
+    setenv("ARXHOST_DWG_CONVERTER", (h.folder / "no-converter.mjs").c_str(), 1);
     arxhostSetRegistryPath((h.folder / "settings.sqlite3").c_str());
     arxhostSetBatchMode(true);
 

@@ -4,11 +4,13 @@
 #include "arxhost/dbentget.h"
 #include "arxhost/dbsymtb.h"
 #include "db/db_impl.h"
+#include "db/drawing_read.h"
 #include "db/dxf_loader.h"
 #include "db/dxf_writer.h"
 #include "db/object_access.h"
 
 using namespace arxhost::db;
+using arxhost::db::PendingRead;
 
 namespace {
 std::string julianNow() {
@@ -32,8 +34,25 @@ AcDbDatabase::~AcDbDatabase() = default;
 Acad::ErrorStatus AcDbDatabase::readDwgFile(const char* fileName, int shareMode, bool,
                                             const char*) {
     if (!fileName || !*fileName) return Acad::eInvalidInput;
+    PendingRead pending(fileName, shareMode);
+    return readDwgFile(pending);
+}
+
+std::pair<Acad::ErrorStatus, Acad::ErrorStatus> arxhost::readDwgFiles(AcDbDatabase& first,
+                                                                      const char* firstName,
+                                                                      AcDbDatabase& second,
+                                                                      const char* secondName,
+                                                                      int shareMode) {
+    if (!firstName || !*firstName || !secondName || !*secondName)
+        return {Acad::eInvalidInput, Acad::eInvalidInput};
+    PendingRead a(firstName, shareMode), b(secondName, shareMode);
+    const Acad::ErrorStatus esFirst = first.readDwgFile(a);
+    return {esFirst, second.readDwgFile(b)};
+}
+
+Acad::ErrorStatus AcDbDatabase::readDwgFile(PendingRead& pending) {
     auto fresh = std::make_unique<DbImpl>(this);
-    Acad::ErrorStatus es = arxhost::dxf::loadDxf(*fresh, fileName, shareMode);
+    Acad::ErrorStatus es = pending.read(*fresh);
     if (es != Acad::eOk) {
         impl_->lastError = fresh->lastError;
         return es;

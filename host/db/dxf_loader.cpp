@@ -11,6 +11,7 @@
 #include <map>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <unordered_set>
 
 #include "arxhost/dbents.h"
@@ -72,8 +73,8 @@ enum class Section { Header, Classes, Tables, Blocks, Entities, Objects, Other }
 
 class Loader {
 public:
-    Loader(DbImpl& db, TagSource& src, const std::string& path)
-        : db_(db), src_(src), path_(path) {}
+    Loader(DbImpl& db, TagSource& src, const std::string& path, const ConvertedFrom* from)
+        : db_(db), src_(src), path_(from ? from->dwgPath : path), converted_(from != nullptr) {}
 
     Acad::ErrorStatus run() {
         try {
@@ -81,21 +82,29 @@ public:
             finish();
             return Acad::eOk;
         } catch (const LoadError& e) {
-            db_.lastError = path_ + ": " + e.message;
+            db_.lastError = origin() + e.message;
             return Acad::eDxfReadAborted;
         }
     }
 
 private:
+    // Messages name the file the user gave; lines are those of the DXF a DWG became.
+    std::string origin() const {
+        return path_ + (converted_ ? ": the DXF converted from it: " : ": ");
+    }
     [[noreturn]] void fail(long pos, const std::string& what) {
         throw LoadError{src_.where(pos) + ": " + what};
     }
     void note(long pos, const std::string& what) {
-        if (db_.audit.size() < 1000) db_.audit.push_back(path_ + ": " + src_.where(pos) + ": " + what);
+        if (db_.audit.size() < 1000) db_.audit.push_back(origin() + src_.where(pos) + ": " + what);
     }
 
     bool next(dxf::RawTag& t) {
-        if (src_.next(t)) return true;
+        if (src_.next(t)) {
+            if ((t.flags & dxf::RawTag::kOutOfRange16) && !converted_)
+                fail(t.line, dxf::outOfRangeMessage(t.code, t.value));
+            return true;
+        }
         if (!src_.error().empty()) throw LoadError{src_.error()};
         return false;
     }
@@ -239,6 +248,9 @@ private:
     // texts that need it become UTF-8 here, where the drawing's version and code page
     // are known.
     std::string_view checkedValue(const dxf::RawTag& t, std::string& scratch) {
+        if (converted_ && (t.flags & dxf::RawTag::kOutOfRange16))
+            return shortFromConverter(t, scratch);
+        if (converted_ && t.code == 1070) return signedFromConverter(t, scratch);
         if (t.flags & dxf::RawTag::kRepairedInteger) {
             if (!realIntNoted_) note(t.line, "whole numbers written as reals were read as whole numbers");
             realIntNoted_ = true;
@@ -251,8 +263,38 @@ private:
         return std::string(checkedValue(t, scratch));
     }
 
+    // The converter writes some 16-bit groups as the DWG keeps them in 32 bits: colours of
+    // dimension styles as a colour method byte over the colour. Those become colour
+    // numbers; any other value is clamped to 16 bits. Noted once per group code.
+    std::string_view shortFromConverter(const dxf::RawTag& t, std::string& scratch) {
+        const long long n = db::parseInt(t.value);
+        const auto raw = static_cast<std::uint32_t>(n);
+        long long v = std::clamp(n, -32768LL, 32767LL);
+        const unsigned method = raw >> 24;
+        if (method == 0xC0) v = 256;             // by layer
+        else if (method == 0xC1) v = 0;          // by block
+        else if (method == 0xC3) v = raw & 0xFF;  // a colour index
+        scratch = std::to_string(v);
+        if (repairedShortCodes_.insert(t.code).second)
+            note(t.line, "group " + std::to_string(t.code) + " value " + std::string(t.value) +
+                             ", beyond 16 bits, was read as " + scratch);
+        return scratch;
+    }
+    // Negative values of 16-bit extended data are written unsigned by the converter.
+    std::string_view signedFromConverter(const dxf::RawTag& t, std::string& scratch) {
+        const long long n = db::parseInt(t.value);
+        if (n <= 32767) return t.value;
+        scratch = std::to_string(n - 65536);
+        if (!unsignedNoted_)
+            note(t.line, "extended data group 1070 value " + std::string(t.value) +
+                             ", written unsigned, was read as " + scratch);
+        unsignedNoted_ = true;
+        return scratch;
+    }
+
     std::string_view text(std::string_view v, std::string& scratch) {
-        bool modern = modern_;
+        // The converter writes texts of every version with "\U+" escapes.
+        bool modern = modern_ && !converted_;
         if (!hasHighBytes(v) && (modern || v.find("\\U+") == std::string_view::npos)) return v;
         scratch.clear();
         if (hasHighBytes(v) && !isValidUtf8(v)) {
@@ -625,7 +667,10 @@ private:
 
     DbImpl& db_;
     TagSource& src_;
-    std::string path_;
+    std::string path_;  // the name messages give: the DWG drawing's for a converted one
+    bool converted_;    // the file is the converter's DXF of a DWG drawing
+    std::set<int> repairedShortCodes_;
+    bool unsignedNoted_ = false;
     Record rec_;
     Section section_ = Section::Other;
     ObjStub* currentTable_ = nullptr;
@@ -689,7 +734,8 @@ void Loader::breakSelfInsertion() {
 
 }  // namespace
 
-Acad::ErrorStatus loadDxf(DbImpl& db, const std::string& path, int shareMode) {
+Acad::ErrorStatus loadDxf(DbImpl& db, const std::string& path, int shareMode,
+                          const ConvertedFrom* from) {
     FileHandle f(path.c_str());
     if (f.fd() < 0) {
         db.lastError = path + ": " + std::strerror(errno);
@@ -715,15 +761,6 @@ Acad::ErrorStatus loadDxf(DbImpl& db, const std::string& path, int shareMode) {
         return Acad::eFileAccessErr;
     }
     std::string_view start(head, static_cast<std::size_t>(n));
-    if (start.substr(0, 4) == "AC10" || start.substr(0, 4) == "AC15" || start.substr(0, 4) == "AC21" ||
-        start.substr(0, 2) == "MC") {
-        db.lastError = path +
-                       ": this is a DWG drawing (binary format \"" + std::string(start.substr(0, 6)) +
-                       "\"); this host reads DXF only. Save the drawing as DXF in the CAD program "
-                       "that made it (Save As, file type DXF), or convert it with a DWG-to-DXF "
-                       "converter, then open the DXF file.";
-        return Acad::eInvalidDwgVersion;
-    }
     std::unique_ptr<TagSource> src;
     if (start.substr(0, kBinarySentinel.size()) == kBinarySentinel) {
         std::vector<char> data(static_cast<std::size_t>(st.st_size));
@@ -742,10 +779,10 @@ Acad::ErrorStatus loadDxf(DbImpl& db, const std::string& path, int shareMode) {
         auto size = static_cast<std::size_t>(st.st_size);
         src = openAsciiSource(f.fd(), size, size > (4u << 20));
     }
-    db.fileName = path;
+    db.fileName = from ? from->dwgPath : path;
     // About one object per 170 bytes of a typical drawing: the handle index is sized once.
     db.handles.reserve(static_cast<std::size_t>(st.st_size) / 170);
-    Loader loader(db, *src, path);
+    Loader loader(db, *src, path, from);
     return loader.run();
 }
 

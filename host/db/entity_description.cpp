@@ -8,6 +8,7 @@
 // the subclass that declares it, as a reader of a CAD program puts it into that field.
 #include "db/entity_description.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -195,17 +196,33 @@ const char* EntityDescription::build(PackedCursor groups, std::string_view owner
     }
 
     // Application data in braces (an empty set of reactors is no state), the owner, and
-    // what else the prelude holds.
-    for (std::size_t k = 0; k < items_.size(); ++k) {
-        const Item& it = items_[k];
-        if (it.used || it.part >= 0) continue;
-        if (it.code == 102 && it.v[0].starts_with("{") && k + 1 < items_.size() &&
-            items_[k + 1].part < 0 && items_[k + 1].code == 102 &&
-            !items_[k + 1].v[0].starts_with("{")) {
-            ++k;
-            continue;
+    // what else the prelude holds. The reactors and then the extension dictionary come
+    // after other applications' data wherever the file put them: writers order the two
+    // either way, and the order is no state.
+    auto rank = [](const Item& open) {
+        if (open.code != 102 || !open.v[0].starts_with("{")) return 0;
+        if (equalsNoCase(open.v[0], "{ACAD_REACTORS")) return 1;
+        return equalsNoCase(open.v[0], "{ACAD_XDICTIONARY") ? 2 : 0;
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        int inBlock = -1;  // rank of the set of braces being passed, -1 outside one
+        for (std::size_t k = 0; k < items_.size(); ++k) {
+            const Item& it = items_[k];
+            if (it.used || it.part >= 0) continue;
+            if (it.code == 102 && it.v[0].starts_with("{")) {
+                inBlock = rank(it);
+                if (k + 1 < items_.size() && items_[k + 1].part < 0 && items_[k + 1].code == 102 &&
+                    !items_[k + 1].v[0].starts_with("{")) {
+                    ++k;
+                    inBlock = -1;
+                    continue;
+                }
+            }
+            const bool closes = it.code == 102 && !it.v[0].starts_with("{");
+            if ((it.code == 330 || it.code == 102 || it.code == 360) && std::max(inBlock, 0) == pass)
+                emit(it);
+            if (closes) inBlock = -1;
         }
-        if (it.code == 330 || it.code == 102 || it.code == 360) emit(it);
     }
     if (!owner_.empty()) out_.push_back({330, owner_});
     for (const Item& it : items_)

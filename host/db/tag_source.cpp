@@ -414,13 +414,19 @@ std::string_view trimmedValue(std::string_view v) {
     return v;
 }
 
-bool checkRange(const RawTag& t, ValueKind k, long long n, std::string& error) {
+bool checkRange(RawTag& t, ValueKind k, long long n, std::string& error) {
     long long lo = -32768, hi = 65535;  // 16-bit groups hold flags written unsigned too
     if (k == ValueKind::Int32) lo = -2147483648LL, hi = 4294967295LL;
     if (k == ValueKind::Int64) return true;
     if (k == ValueKind::Bool) lo = -128, hi = 255;
     if (n >= lo && n <= hi) return true;
-    error = "group " + std::to_string(t.code) + " value " + std::to_string(n) + " is out of range";
+    // A 32-bit value in a 16-bit group is left to the reader, which knows whether the
+    // file's writer is one that puts raw values there.
+    if (k == ValueKind::Int16 && n >= -2147483648LL && n <= 4294967295LL) {
+        t.flags |= RawTag::kOutOfRange16;
+        return true;
+    }
+    error = outOfRangeMessage(t.code, std::to_string(n));
     return false;
 }
 

@@ -15,6 +15,7 @@ struct RawTag {
     enum Flag : std::uint8_t {
         kTextToCheck = 1,      // a text with bytes above 127 or a "\U+" escape
         kRepairedInteger = 2,  // a whole number that was written as a real ("1.0")
+        kOutOfRange16 = 4,     // a 16-bit group holding a value only 32 bits can
     };
     int code = 0;
     std::string_view value;  // valid until the next call of next()
@@ -26,6 +27,10 @@ struct RawTag {
 // surrounding blanks of numbers and handles go. A converted value is built in `scratch`.
 // False with the reason in `error` (without the place) when the value is unusable.
 bool normalizeValue(RawTag& t, std::string& scratch, std::string& error);
+// "group 62 value 99999 is out of range"
+inline std::string outOfRangeMessage(int code, std::string_view value) {
+    return "group " + std::to_string(code) + " value " + std::string(value) + " is out of range";
+}
 
 class TagSource {
 public:

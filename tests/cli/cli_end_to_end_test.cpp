@@ -330,4 +330,72 @@ TEST_F(FrontEnd, AMissingShapeFileIsNamedWithHowToGiveIt) {
     EXPECT_EQ(run.status, 0) << run.out;
 }
 
+// DWG drawings are read through the converter, which needs node 20 or later and its package.
+bool DwgConverterInstalled() {
+    return std::system("node -e 'process.exit(+process.versions.node.split(\".\")[0] >= 20 ? 0 : 1)' "
+                       ">/dev/null 2>&1") == 0 &&
+           fs::exists(KSTV_DWG_TOOL "/node_modules/@mlightcad/libredwg-web");
+}
+
+// A DWG revision compares as a DXF one does: against itself nothing differs; against the
+// DXF copy of the drawing every entity is matched, the reports name the DWG file, and
+// the marked-up drawings are written as DXF, as always.
+TEST_F(FrontEnd, DwgDrawingsCompareAsDxfDrawingsDo) {
+    const std::string dwg = KSTV_SAMPLES_DIR "/dwg/2000_Leader.dwg";
+    const std::string dxf = KSTV_SAMPLES_DIR "/dwg/2000_Leader.dxf";
+    if (!fs::exists(dwg)) GTEST_SKIP() << "no shared sample " << dwg;
+    if (!DwgConverterInstalled()) GTEST_SKIP() << "node 20 or the DWG converter is not installed";
+    RunResult self = kestrovale({"compare", dwg, dwg, "--out", path("self"), "--no-pictures"}, store_);
+    EXPECT_EQ(self.status, 0) << self.out;
+    EXPECT_NE(self.out.find("0 erased, 0 added, 0 changed"), std::string::npos) << self.out;
+    EXPECT_NE(self.out.find("Tables and variables: no differences"), std::string::npos) << self.out;
+
+    RunResult run = kestrovale({"compare", dwg, dxf, "--out", path("jobs")}, store_);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("Entities in model space: 0 erased, 0 added, "), std::string::npos) << run.out;
+    const fs::path job = fs::path(path("jobs")) / "2000_Leader.CMP";
+    EXPECT_NE(fileBytes((job / "KSTV_TBL.TXT").string()).find("OLD=" + dwg + "\n"), std::string::npos);
+    for (const char* drawing : {"Kestrovale - Old drawing.dwg", "Kestrovale - Combined drawing.dwg"}) {
+        const std::string bytes = fileBytes((job / drawing).string());
+        EXPECT_EQ(bytes.rfind("  0\nSECTION\n", 0), 0u) << drawing << " is not DXF";
+        EXPECT_TRUE(fs::exists((job / drawing).replace_extension(".png"))) << drawing;
+    }
+}
+
+TEST_F(FrontEnd, BadDwgDrawingsExitWithTwoAndSayWhy) {
+    const std::string sample = KSTV_SAMPLES_DIR "/dwg/2007_Arc.dwg";
+    const bool converter = DwgConverterInstalled() && fs::exists(sample);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string message;
+        bool needsConverter;
+        std::string shell = "";
+    };
+    const Case cases[] = {
+        {"truncated.dwg", converter ? fileBytes(sample).substr(0, 30000) : "",
+         "the file is damaged or truncated", true},
+        {"not-a-drawing.dwg", "AC1015" + std::string(4000, '\x33'),
+         "the file is not a DWG drawing the library can read", true},
+        {"release-12.dwg", "AC1009" + std::string(4000, '\x33'),
+         "this is a DWG drawing of release R11/R12 (AC1009); DWG drawings are read from release "
+         "R13 (AC1012) to 2018 (AC1032)",
+         false},
+        {"no-converter.dwg", "AC1018" + std::string(4000, '\x33'),
+         "the DWG converter " + path("nowhere.mjs") + " is not installed", false,
+         "ARXHOST_DWG_CONVERTER=" + quoted(path("nowhere.mjs")) + " "},
+    };
+    for (const Case& c : cases) {
+        if (c.needsConverter && !converter) continue;
+        const std::string drawing = path(c.name);
+        std::ofstream(drawing, std::ios::binary) << c.bytes;
+        RunResult run = kestrovale({"compare", drawing, kNew, "--out", path("jobs")}, store_, c.shell);
+        EXPECT_EQ(run.status, 2) << c.name << "\n" << run.out;
+        EXPECT_NE(run.out.find(drawing + ": this "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos)
+            << "expected: " << c.message << "\ngot: " << run.out;
+        EXPECT_EQ(fileBytes(drawing), c.bytes) << c.name << " was changed";
+    }
+}
+
 }  // namespace

@@ -231,6 +231,12 @@ const Case kCases[] = {
      {{R2000, ENT("MULTILEADER") "100 AcDbMLeader|270 2|300 CONTEXT_DATA{|40 1|301 }|340 D8"},
       {R2000, ENT("MULTILEADER") "100 AcDbMLeader|300 CONTEXT_DATA{|40 1|301 }|340 D8"}},
      {"300: CONTEXT_DATA{"}},
+    {"application data: the reactors before or after the extension dictionary",
+     {{R2000, "0 LINE|5 A1|102 {ACAD_REACTORS|330 1F|102 }|102 {ACAD_XDICTIONARY|360 1F|102 }|"
+              "100 AcDbEntity|8 0|100 AcDbLine|10 1|20 2|30 0|11 4|21 5|31 0"},
+      {R2000, "0 LINE|5 A1|102 {ACAD_XDICTIONARY|360 1F|102 }|102 {ACAD_REACTORS|330 1F|102 }|"
+              "100 AcDbEntity|8 0|100 AcDbLine|10 1|20 2|30 0|11 4|21 5|31 0"}},
+     {"102: {ACAD_REACTORS"}},
     {"modeller geometry: the format version",
      {{R2000, ENT("3DSOLID") "100 AcDbModelerGeometry|70 1|1 abc"},
       {R2000, ENT("3DSOLID") "100 AcDbModelerGeometry|1 abc"}},

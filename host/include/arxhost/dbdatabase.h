@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arxhost/acadstatus.h"
@@ -29,6 +30,7 @@ struct SecurityParams;
 
 namespace arxhost::db {
 class DbImpl;
+class PendingRead;
 }
 
 // Share flags of readDwgFile (the run-time library's values).
@@ -60,10 +62,14 @@ public:
     AcDbDatabase(const AcDbDatabase&) = delete;
     AcDbDatabase& operator=(const AcDbDatabase&) = delete;
 
-    // Reads a DXF drawing (ASCII or binary, recognised by content). shareMode 0x20 denies
+    // Reads a drawing: DXF (ASCII or binary) or DWG R13 to 2018, recognised by content; a
+    // DWG drawing through a private DXF file the DWG converter makes of it, which is gone
+    // when this returns. The drawing's name stays the file given. shareMode 0x20 denies
     // other writers: the call fails while another process holds the file for writing.
     Acad::ErrorStatus readDwgFile(const char* fileName, int shareMode = _SH_DENYWR,
                                   bool allowCPConversion = false, const char* password = nullptr);
+    // The same for a file already looked at (a DWG one possibly converting).
+    Acad::ErrorStatus readDwgFile(arxhost::db::PendingRead& pending);
     // Writes ASCII DXF AC1027 through a temporary file renamed into place; an existing
     // file is kept as NAME.bak.
     Acad::ErrorStatus saveAs(const char* fileName, int dwgVersion = AcDb::kDHL_CURRENT);
@@ -156,3 +162,13 @@ private:
     std::unique_ptr<arxhost::db::DbImpl> impl_;
     bool undoDisabled_ = false;
 };
+
+namespace arxhost {
+// Reads two drawings as AcDbDatabase::readDwgFile reads each, with the statuses it gives;
+// where both are DWG drawings their conversions run side by side.
+std::pair<Acad::ErrorStatus, Acad::ErrorStatus> readDwgFiles(AcDbDatabase& first,
+                                                             const char* firstName,
+                                                             AcDbDatabase& second,
+                                                             const char* secondName,
+                                                             int shareMode = _SH_DENYWR);
+}  // namespace arxhost
