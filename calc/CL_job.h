@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "arxhost/db.h"
 #include "arxhost/dialogs.h"
 #include "arxhost/resources.h"
+#include "change_list.h"
 
 class clsNew2;
 // Destroys the progress dialog (defined beside it, so the job need not see its class).
@@ -54,9 +56,22 @@ struct JobResources {
     ~JobResources();
 };
 
-// The six categories plus the keep list (viewports and proxy entities, never erased).
+// A top-level entity that was erased, added or changed, as the matching met it.
+struct ListedEntity {
+    ChangeCategory category;
+    AcDbObjectId oldId, newId;   // null on the side that has none
+    std::string_view className;  // static text: the display name, or "Xref"
+};
+
+// The six categories plus the keep list (viewports and proxy entities, never erased),
+// and the entities that differ in the order met (for the change list). With `describe`
+// set the matching also makes each one's record of the change list while it has the
+// entities open (described[i] is listed[i]'s), so the list costs no second opening.
 struct CategoryLists {
     AcDbObjectIdArray nun, oun, nch, och, nad, odl, keep;
+    std::vector<ListedEntity> listed;
+    bool describe = false;
+    std::vector<EntityChange> described;
 };
 
 // Columns of the class count table.
@@ -94,6 +109,11 @@ struct CalcModuleState {
     int compareXdata = 1;          // CompareXdata
     std::vector<ClassCountRow> classCounts;
     bool tablesChanged = false;  // set by the table rows of the summary report
+    // The change list as the steps find it: table entries and variables while the tables
+    // are compared (entries wait in pendingTables for their table's row), the entities
+    // after the matching.
+    ChangeList changes;
+    std::vector<TableChange> pendingTables;
 
     // Progress counting: work units per advance of the bar, and units since the last one.
     long progressStepSize = 1;

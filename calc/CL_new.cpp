@@ -17,6 +17,7 @@
 #include "arxhost/aced.h"
 #include "arxhost/paths.h"
 #include "arxhost/utf8.h"
+#include "change_list_step.h"
 #include "difference_drawings.h"
 #include "job_files.h"
 #include "job_phases.h"
@@ -42,7 +43,7 @@ int FailWith(const std::string& message) {
 // The job's output files, in the order they are tested for before the job writes.
 struct OutputPaths {
     DifferenceDrawingPaths drawings;
-    std::string summary, tableDetail, readme, extents;
+    std::string summary, tableDetail, readme, extents, changesCsv, changesJson;
 };
 
 // A folder from the settings or the host names its place with or without the closing
@@ -64,6 +65,8 @@ OutputPaths MakeOutputPaths(const std::string& jobDir) {
     p.tableDetail = jobDir + "KSTV_TBL.TXT";
     p.readme = jobDir + "README.TXT";
     p.extents = jobDir + "KSTV_EXT.DAT";
+    p.changesCsv = jobDir + "KSTV_CHG.CSV";
+    p.changesJson = jobDir + "KSTV_CHG.JSON";
     return p;
 }
 
@@ -392,9 +395,10 @@ int WriteReadme() {
 // The job never writes over a file that was there before it.
 int CheckNoOutputFileExists(const std::string& jobDir) {
     const OutputPaths p = MakeOutputPaths(jobDir);
-    const std::string* const order[] = {
-        &p.drawings.nad, &p.drawings.odl, &p.drawings.och, &p.drawings.nch, &p.drawings.oun,
-        &p.drawings.nun, &p.summary,      &p.tableDetail,  &p.readme,       &p.extents};
+    const std::string* const order[] = {&p.drawings.nad, &p.drawings.odl, &p.drawings.och,
+                                        &p.drawings.nch, &p.drawings.oun, &p.drawings.nun,
+                                        &p.summary,      &p.tableDetail,  &p.readme,
+                                        &p.extents,      &p.changesCsv,   &p.changesJson};
     for (const std::string* path : order) {
         if (access(path->c_str(), W_OK) == 0)
             return FailWith(
@@ -448,6 +452,8 @@ int RunCompareJob() {
     JobPhaseLog phases;
     state.jobDir.clear();
     state.tablesChanged = false;
+    state.changes = {};
+    state.pendingTables.clear();
 
     // The request and the settings every job reads.
     if (!TakeRequest(state.oldPath, state.newPath)) return 0;
@@ -464,10 +470,10 @@ int RunCompareJob() {
     const OutputPaths paths = MakeOutputPaths(state.jobDir);
     MadeJobDirectory madeDirectory;
     if (!CheckNoOutputFileExists(state.jobDir)) return 0;
-    madeDirectory.made(state.jobDir,
-                       {paths.drawings.nad, paths.drawings.odl, paths.drawings.och,
-                        paths.drawings.nch, paths.drawings.oun, paths.drawings.nun, paths.summary,
-                        paths.tableDetail, paths.readme, paths.extents});
+    madeDirectory.made(state.jobDir, {paths.drawings.nad, paths.drawings.odl, paths.drawings.och,
+                                      paths.drawings.nch, paths.drawings.oun, paths.drawings.nun,
+                                      paths.summary, paths.tableDetail, paths.readme, paths.extents,
+                                      paths.changesCsv, paths.changesJson});
 
     // Both drawings, checked.
     if (!ReadDrawings()) return 0;
@@ -491,6 +497,7 @@ int RunCompareJob() {
     if (!CreateProgressDialog()) return Fail(kLocNewProgressDialog);
     StartProgress(job.newDb->approxNumObjects() + job.oldDb->approxNumObjects());
     CategoryLists lists;
+    lists.describe = ChangeListWanted();
     state.classCounts.clear();
     if (!MatchEntities(job.oldModelSpace.get(), job.newModelSpace.get(), lists)) return 0;
     job.newModelSpace.reset();
@@ -503,6 +510,9 @@ int RunCompareJob() {
     bool tablesChanged = false;
     if (!CompareTablesAndVariables(tablesChanged)) return 0;
     phases.end("tables");
+    ChangeListFiles changeListFiles(paths.changesCsv, paths.changesJson);
+    if (lists.describe && !WriteChangeList(lists, changeListFiles)) return 0;
+    phases.end("changes");
 
     // Extents, then the difference drawings when anything differs.
     ShowExtentsProgress();
@@ -514,7 +524,7 @@ int RunCompareJob() {
     phases.end("drawings");
 
     // Nothing of the job stays behind but its directory.
-    if (!CloseReports()) return 0;
+    if (!changeListFiles.finish() || !CloseReports()) return 0;
     job.newDb.reset();
     job.oldDb.reset();
     phases.end("release");

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "CL_job.h"
 #include "CL_main.h"
@@ -13,6 +15,7 @@
 #include "arxhost/db.h"
 #include "compare_group_kinds.h"
 #include "compare_text.h"
+#include "group_alignment.h"
 
 namespace {
 
@@ -134,6 +137,17 @@ Verdict SameTarget(const resbuf* oldGroup, const resbuf* newGroup) {
     return Of(oldId.handle() == newId.handle());
 }
 
+// Groups whose values the comparison passes over, whatever they are.
+bool NotCompared(const Walk& walk, const resbuf* group, GroupKind kind) {
+    const int code = group->restype;
+    if ((walk.traits & kMText) && (code == 42 || code == 43)) return true;
+    if (kind == GroupKind::None) return true;
+    return kind == GroupKind::Text && TextSkipped(walk, code, group->resval.rstring);
+}
+bool NotCompared(const Walk& walk, const resbuf* group) {
+    return NotCompared(walk, group, GroupKindOf(group->restype));
+}
+
 Verdict ComparePair(Walk& walk, const resbuf* o, const resbuf* n) {
     const int code = o->restype;
     if (code != n->restype) return Verdict::Differ;
@@ -148,11 +162,12 @@ Verdict ComparePair(Walk& walk, const resbuf* o, const resbuf* n) {
         }
         if (code == 75 && walk.hookLineChanged) return Of(a.rint == 0 && b.rint == 0);
     }
-    if ((walk.traits & kMText) && (code == 42 || code == 43)) return Verdict::Equal;
 
     const bool flat = FlatPoint(walk, code);
     if (code == 10) walk.metGroup10 = true;
-    switch (GroupKindOf(code)) {
+    const GroupKind kind = GroupKindOf(code);
+    if (NotCompared(walk, o, kind)) return Verdict::Equal;
+    switch (kind) {
         case GroupKind::Unknown:
             walk.unknownCode = code;
             FailInternal(kUnitNew, 9404);
@@ -160,7 +175,6 @@ Verdict ComparePair(Walk& walk, const resbuf* o, const resbuf* n) {
         case GroupKind::None:
             return Verdict::Equal;
         case GroupKind::Text:
-            if (TextSkipped(walk, code, a.rstring)) return Verdict::Equal;
             return Of(EqualNoCase(a.rstring, b.rstring));
         case GroupKind::Point:
             return Of(Within(a.rpoint[0], b.rpoint[0], walk.precision) &&
@@ -284,5 +298,277 @@ int CompareSubEntities(AcDbObjectIterator* oldIterator, AcDbObjectIterator* newI
         if (!same) return 1;
     }
     equal = oldIterator->done() && newIterator->done();
+    return 1;
+}
+
+// --- the list of differing groups -------------------------------------------------------
+
+namespace {
+
+// The groups of one entity as the comparison reads them, kept with their texts.
+struct KeptGroups {
+    std::string recordType;
+    std::vector<resbuf> groups;
+    std::vector<std::unique_ptr<std::string>> texts;
+    std::vector<std::size_t> app;  // per group: the index of its 1001 group, or kNoApp
+    static constexpr std::size_t kNoApp = static_cast<std::size_t>(-1);
+
+    std::string_view appOf(std::size_t i) const {
+        if (app[i] == kNoApp) return {};
+        const char* name = groups[app[i]].resval.rstring;
+        return name ? name : "";
+    }
+    const resbuf* find(int code) const {
+        for (const resbuf& g : groups)
+            if (g.restype == code) return &g;
+        return nullptr;
+    }
+};
+
+bool Keep(AcDbEntity* entity, KeptGroups& kept, int location) {
+    ads_name name;
+    if (acdbGetAdsName(name, entity->objectId()) != Acad::eOk) {
+        FailInternal(kUnitNew, location);
+        return false;
+    }
+    AcDbEntityGroupReader reader(name, CalcState().compareXdata);
+    if (!reader.valid()) {
+        FailInternal(kUnitNew, location);
+        return false;
+    }
+    kept.recordType = entity->dxfRecordType();
+    std::size_t app = KeptGroups::kNoApp;
+    resbuf group;
+    while (reader.next(group)) {
+        resbuf copy = group;
+        copy.rbnext = nullptr;
+        switch (acutRbKind(group.restype)) {
+            case RbKind::Text:
+            case RbKind::Handle:
+                if (group.resval.rstring) {
+                    kept.texts.push_back(std::make_unique<std::string>(group.resval.rstring));
+                    copy.resval.rstring = kept.texts.back()->data();
+                }
+                break;
+            case RbKind::Binary:
+                copy.resval.rbinary = {0, nullptr};  // never compared
+                break;
+            default:
+                break;
+        }
+        if (group.restype == 1001) app = kept.groups.size();
+        kept.app.push_back(group.restype >= 1000 ? app : KeptGroups::kNoApp);
+        kept.groups.push_back(copy);
+    }
+    return true;
+}
+
+// What the walk in step knows when it reaches a group: whether a group 10 came before
+// it, and whether the leader's hook line groups differed.
+struct WalkContext {
+    const Walk& base;
+    std::vector<bool> oldMet10;
+    bool hookLineChanged = false;
+
+    Walk At(std::size_t oldIndex) const {
+        Walk walk = base;
+        walk.metGroup10 = oldIndex < oldMet10.size() && oldMet10[oldIndex];
+        walk.hookLineChanged = hookLineChanged;
+        return walk;
+    }
+};
+
+std::vector<bool> Met10Before(const KeptGroups& kept) {
+    std::vector<bool> met(kept.groups.size());
+    bool seen = false;
+    for (std::size_t i = 0; i < kept.groups.size(); ++i) {
+        met[i] = seen;
+        seen = seen || kept.groups[i].restype == 10;
+    }
+    return met;
+}
+
+bool SameCodes(const KeptGroups& o, const KeptGroups& n) {
+    if (o.groups.size() != n.groups.size()) return false;
+    for (std::size_t i = 0; i < o.groups.size(); ++i)
+        if (o.groups[i].restype != n.groups[i].restype) return false;
+    return true;
+}
+
+// "vertex N" for a group of a lightweight polyline's Nth vertex, else empty.
+std::string VertexOf(const KeptGroups& kept, std::size_t index) {
+    const int code = kept.groups[index].restype;
+    if (code != 10 && code != 40 && code != 41 && code != 42 && code != 91) return {};
+    std::size_t vertex = 0;
+    for (std::size_t i = 0; i <= index; ++i)
+        if (kept.groups[i].restype == 10) ++vertex;
+    return vertex ? "vertex " + std::to_string(vertex) : std::string();
+}
+
+class DifferenceLister {
+  public:
+    explicit DifferenceLister(const GroupDifferenceSink& sink) : sink_(sink) {}
+    bool failed() const { return failed_; }
+
+    void ListGroups(const KeptGroups& o, const KeptGroups& n, unsigned traits,
+                    std::string_view sub) {
+        const Walk base{traits, CalcState().precision};
+        WalkContext context{base, Met10Before(o)};
+        if (traits & kLeader) {
+            const resbuf* a = o.find(74);
+            const resbuf* b = n.find(74);
+            context.hookLineChanged = a && b && a->resval.rint != b->resval.rint;
+        }
+        auto verdict = [&](std::size_t i, std::size_t j) {
+            const resbuf* a = &o.groups[i];
+            const resbuf* b = &n.groups[j];
+            if (a->restype != b->restype) return Verdict::Differ;
+            // A code the comparison does not know would fail the job; here it only differs.
+            if (GroupKindOf(a->restype) == GroupKind::Unknown) return Verdict::Differ;
+            Walk walk = context.At(i);
+            const Verdict v = ComparePair(walk, a, b);
+            if (v == Verdict::Failed) failed_ = true;
+            return v;
+        };
+        // Most changes keep every group in its place (a point moved, a colour set): the
+        // groups pair by position without looking for an alignment.
+        std::vector<AlignedPair> pairs;
+        if (SameCodes(o, n)) {
+            pairs.reserve(o.groups.size());
+            for (std::size_t i = 0; i < o.groups.size(); ++i) pairs.push_back({i, i});
+        } else {
+            pairs = AlignSequences(
+                o.groups.size(), n.groups.size(),
+                [&](std::size_t i, std::size_t j) { return verdict(i, j) == Verdict::Equal; },
+                [&](std::size_t i, std::size_t j) {
+                    return o.groups[i].restype == n.groups[j].restype;
+                });
+        }
+        if (failed_) return;
+        for (const AlignedPair& p : pairs) {
+            const bool hasOld = p.oldIndex != AlignedPair::kNone;
+            const bool hasNew = p.newIndex != AlignedPair::kNone;
+            const resbuf* a = hasOld ? &o.groups[p.oldIndex] : nullptr;
+            const resbuf* b = hasNew ? &n.groups[p.newIndex] : nullptr;
+            const Walk walk = context.At(hasOld ? p.oldIndex : 0);
+            if (a && b) {
+                if (verdict(p.oldIndex, p.newIndex) == Verdict::Equal) continue;
+            } else if (NotCompared(walk, a ? a : b) &&
+                       GroupKindOf((a ? a : b)->restype) != GroupKind::Unknown) {
+                continue;
+            }
+            GroupDifference d;
+            d.recordType = n.recordType;
+            d.sub = sub;
+            d.code = (a ? a : b)->restype;
+            // A lightweight polyline's vertices are runs of its own groups, each from a 10.
+            std::string vertex;
+            if (sub.empty() && n.recordType == "LWPOLYLINE") {
+                vertex = VertexOf(b ? n : o, b ? p.newIndex : p.oldIndex);
+                d.sub = vertex;
+            }
+            d.oldGroup = a;
+            d.newGroup = b;
+            d.flat = FlatPoint(walk, d.code);
+            if (a) d.oldApp = o.appOf(p.oldIndex);
+            if (b) d.newApp = n.appOf(p.newIndex);
+            sink_(d);
+        }
+    }
+
+    // A vertex or attribute only one side has, named by its location or its text.
+    void ListLoneSub(const KeptGroups& kept, bool isOld, std::string_view sub) {
+        const resbuf* g = kept.find(kept.recordType == "ATTRIB" ? 1 : 10);
+        if (!g) return;
+        GroupDifference d;
+        d.recordType = kept.recordType;
+        d.sub = sub;
+        d.code = g->restype;
+        (isOld ? d.oldGroup : d.newGroup) = g;
+        sink_(d);
+    }
+
+    // A vertex or attribute made anew under another handle: its handle changed.
+    void ListReplacedSub(AcDbEntity* o, AcDbEntity* n, std::string_view sub) {
+        std::string oldHandle = o->handle().toString(), newHandle = n->handle().toString();
+        resbuf a{}, b{};
+        a.restype = b.restype = 5;
+        a.resval.rstring = oldHandle.data();
+        b.resval.rstring = newHandle.data();
+        const std::string recordType = n->dxfRecordType();
+        GroupDifference d;
+        d.recordType = recordType;
+        d.sub = sub;
+        d.code = 5;
+        d.oldGroup = &a;
+        d.newGroup = &b;
+        sink_(d);
+    }
+
+  private:
+    const GroupDifferenceSink& sink_;
+    bool failed_ = false;
+};
+
+std::string SubLabel(AcDbEntity* sub, int index) {
+    if (auto* attribute = AcDbAttribute::cast(sub)) return "attribute " + attribute->tag();
+    return "vertex " + std::to_string(index);
+}
+
+int ListSubEntityDifferences(AcDbEntity* oldEntity, AcDbEntity* newEntity,
+                             DifferenceLister& lister) {
+    std::unique_ptr<AcDbObjectIterator> oldSubs(SubEntities(oldEntity));
+    std::unique_ptr<AcDbObjectIterator> newSubs(SubEntities(newEntity));
+    if (!oldSubs || !newSubs) {
+        FailInternal(kUnitNew, 9420);
+        return 0;
+    }
+    int index = 1;
+    for (; !oldSubs->done() || !newSubs->done(); ++index) {
+        OpenedEntity oldSub, newSub;
+        if (!oldSubs->done() && oldSubs->getEntity(oldSub.slot(), AcDb::kForRead) != Acad::eOk) {
+            FailInternal(kUnitNew, 9421);
+            return 0;
+        }
+        if (!newSubs->done() && newSubs->getEntity(newSub.slot(), AcDb::kForRead) != Acad::eOk) {
+            FailInternal(kUnitNew, 9422);
+            return 0;
+        }
+        KeptGroups o, n;
+        if (oldSub.get() && !Keep(oldSub.get(), o, 9423)) return 0;
+        if (newSub.get() && !Keep(newSub.get(), n, 9424)) return 0;
+        const std::string label = SubLabel(newSub.get() ? newSub.get() : oldSub.get(), index);
+        if (!newSub.get()) {
+            lister.ListLoneSub(o, true, label);
+        } else if (!oldSub.get()) {
+            lister.ListLoneSub(n, false, label);
+        } else if (oldSub.get()->handle() != newSub.get()->handle()) {
+            lister.ListReplacedSub(oldSub.get(), newSub.get(), label);
+        } else {
+            lister.ListGroups(o, n, TraitsOf(oldSub.get()->isA()), label);
+            if (lister.failed()) return 0;
+        }
+        if (!oldSubs->done()) oldSubs->step();
+        if (!newSubs->done()) newSubs->step();
+    }
+    return 1;
+}
+
+}  // namespace
+
+int ListEntityDifferences(AcDbEntity* oldEntity, AcDbEntity* newEntity,
+                          const GroupDifferenceSink& sink) {
+    if (!oldEntity || !newEntity) {
+        FailInternal(kUnitNew, 9430);
+        return 0;
+    }
+    KeptGroups o, n;
+    if (!Keep(oldEntity, o, 9431) || !Keep(newEntity, n, 9432)) return 0;
+    const unsigned traits = TraitsOf(oldEntity->isA());
+    DifferenceLister lister(sink);
+    lister.ListGroups(o, n, traits, {});
+    if (lister.failed()) return 0;
+    if (traits & (kVertexOwner | kBlockReference))
+        return ListSubEntityDifferences(oldEntity, newEntity, lister);
     return 1;
 }

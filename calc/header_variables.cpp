@@ -63,6 +63,8 @@ class VariableComparer {
         if (verdict == Verdict::kDifferent) {
             WriteDetail(name + "=CHANGED\n");
             ++changed_;
+            state.changes.variables.push_back({name, KnownVariableText(name, *state.job.oldDb),
+                                               KnownVariableText(name, *state.job.newDb)});
         } else {
             ++unchanged_;
             if (ReportUnchanged()) WriteDetail(name + "=UNCHANGED\n");

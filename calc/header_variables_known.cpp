@@ -121,15 +121,18 @@ Verdict sameHostText(const AcDbDatabase& oldDb, const AcDbDatabase& newDb) {
 struct KnownVariable {
     std::string_view name;
     VariableComparison compare;
+    const char* dxfName;
 };
 
 const std::vector<KnownVariable>& knownVariables() {
     static const std::vector<KnownVariable> known = [] {
         std::vector<KnownVariable> v = {
-#define HEADER_VAR(acc, name, code, kind, dflt)                   \
-    {#acc, [](const AcDbDatabase& o, const AcDbDatabase& n) {     \
+#define HEADER_VAR(acc, name, code, kind, dflt)                         \
+    {#acc,                                                              \
+     [](const AcDbDatabase& o, const AcDbDatabase& n) {                 \
          return sameVariable(Kind::kind, o.acc(), n.acc(), o, n, name); \
-     }},
+     },                                                                 \
+     name},
 #define HEADER_VAR_(name, code, kind, dflt)
 #include "arxhost/header_vars.def"
 #undef HEADER_VAR
@@ -163,3 +166,17 @@ VariableComparison FindKnownVariable(std::string_view name) {
 }
 
 std::size_t KnownVariableCount() { return knownVariables().size(); }
+
+std::string KnownVariableText(std::string_view name, const AcDbDatabase& db) {
+    for (const KnownVariable& var : knownVariables()) {
+        if (!SameText(var.name, name)) continue;
+        // The value's groups as the file holds them; a point's coordinates joined.
+        std::string text, part;
+        for (int index = 0; index < 3 && db.getHeaderText(var.dxfName, part, index); ++index) {
+            if (index > 0) text += ',';
+            text += part;
+        }
+        return text;
+    }
+    return {};
+}

@@ -18,3 +18,6 @@ using VariableComparison = Verdict (*)(const AcDbDatabase& oldDb, const AcDbData
 // The comparison of a known name (ignoring case); null for an unknown one.
 VariableComparison FindKnownVariable(std::string_view name);
 std::size_t KnownVariableCount();
+// The value of a known variable in the database as the drawing file holds it (a point's
+// coordinates joined with commas); empty for an unknown name.
+std::string KnownVariableText(std::string_view name, const AcDbDatabase& db);

@@ -12,6 +12,7 @@
 #include "CL_main.h"
 #include "arxhost/aced.h"
 #include "arxhost/db.h"
+#include "change_list_step.h"
 #include "compare_entities.h"
 #include "progress_dialog.h"
 
@@ -102,6 +103,17 @@ StepOutcome AddTo(AcDbObjectIdArray& list, AcDbObjectIdArray& keep, const AcDbEn
     return kStepOk;
 }
 
+// Lists an entity that differs (either side null where it has none) and, when asked,
+// describes it while it is open. False after the call was failed.
+bool List(CategoryLists& lists, ChangeCategory category, AcDbEntity* oldEntity,
+          AcDbEntity* newEntity, std::string_view className) {
+    lists.listed.push_back({category, oldEntity ? oldEntity->objectId() : AcDbObjectId(),
+                            newEntity ? newEntity->objectId() : AcDbObjectId(), className});
+    if (!lists.describe) return true;
+    return DescribeEntity(category, oldEntity, newEntity, className,
+                          lists.described.emplace_back()) != 0;
+}
+
 StepOutcome XrefReference(AcDbEntity* entity, bool& isXref) {
     isXref = false;
     auto* reference = AcDbBlockReference::cast(entity);
@@ -153,6 +165,8 @@ StepOutcome MatchNewEntity(const AcDbObjectIterator& it, const AcDbBlockTableRec
     bool xref = false;
     if (StepOutcome s = XrefReference(newEntity.get(), xref); s != kStepOk) return s;
     if (xref) {
+        if (!List(lists, ChangeCategory::Added, nullptr, newEntity.get(), "Xref"))
+            return kStepReported;
         if (newEntity.close() != Acad::eOk) return kCloseNewEntity;
         return CountName("Xref", kCountAdded);
     }
@@ -174,10 +188,16 @@ StepOutcome MatchNewEntity(const AcDbObjectIterator& it, const AcDbBlockTableRec
             s = AddTo(lists.nch, lists.keep, newEntity.get());
             if (s == kStepOk) s = AddTo(lists.och, lists.keep, oldEntity.get());
             if (s == kStepOk) s = CountName(DisplayName(newEntity.get()), kCountChanged);
+            if (s == kStepOk && !List(lists, ChangeCategory::Changed, oldEntity.get(),
+                                      newEntity.get(), DisplayName(newEntity.get())))
+                s = kStepReported;
         }
     } else {
         s = AddTo(lists.nad, lists.keep, newEntity.get());
         if (s == kStepOk) s = CountName(DisplayName(newEntity.get()), kCountAdded);
+        if (s == kStepOk && !List(lists, ChangeCategory::Added, nullptr, newEntity.get(),
+                                  DisplayName(newEntity.get())))
+            s = kStepReported;
     }
     if (s != kStepOk) return s;
     if (newEntity.close() != Acad::eOk) return kCloseNewEntity;
@@ -219,10 +239,15 @@ StepOutcome CollectErased(const AcDbBlockTableRecord* oldRecord, CategoryLists& 
         StepOutcome s = kStepOk;
         if (xref) {
             s = CountName("Xref", kCountErased);
+            if (s == kStepOk && !List(lists, ChangeCategory::Erased, entity.get(), nullptr, "Xref"))
+                s = kStepReported;
         } else if (!IsKept(entity.get()) ||
                    !std::binary_search(kept.begin(), kept.end(), entity->objectId())) {
             s = AddTo(lists.odl, lists.keep, entity.get());
             if (s == kStepOk) s = CountName(DisplayName(entity.get()), kCountErased);
+            if (s == kStepOk && !List(lists, ChangeCategory::Erased, entity.get(), nullptr,
+                                      DisplayName(entity.get())))
+                s = kStepReported;
         }
         if (s != kStepOk) return s;
         if (entity.close() != Acad::eOk) return kCloseOldUnpaired;

@@ -168,6 +168,19 @@ int WriteEntityTable(const std::string& scopeName) {
     std::sort(rows.begin(), rows.end(), [](const ClassCountRow& a, const ClassCountRow& b) {
         return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
     });
+    // The change list counts what the report shows.
+    ChangeList& changes = state.changes;
+    changes.classCounts.clear();
+    changes.entityTotal = {"Total"};
+    for (const ClassCountRow& row : rows) {
+        const CountsRow counts{row.name, row.counts[kCountErased], row.counts[kCountAdded],
+                               row.counts[kCountChanged], row.counts[kCountUnchanged]};
+        changes.entityTotal.erased += counts.erased;
+        changes.entityTotal.added += counts.added;
+        changes.entityTotal.changed += counts.changed;
+        changes.entityTotal.unchanged += counts.unchanged;
+        changes.classCounts.push_back(counts);
+    }
     std::FILE* file = Summary();
     if (!file) return 1;
     std::fprintf(file, "Entities in %s  Old DWG  Erased     Added  Changed  Unchngd  New DWG\n",
@@ -203,7 +216,15 @@ int WriteTablesHeader() {
 int WriteTableRow(const std::string& name, int added, int changed, int deleted, int unchanged) {
     const long a = added, c = changed, d = deleted, u = unchanged;
     if (std::FILE* file = Summary()) WriteRow(file, name, {c + d + u, d, a, c, u, a + c + u});
-    if (a + c + d != 0) CalcState().tablesChanged = true;
+    CalcModuleState& state = CalcState();
+    if (a + c + d != 0) state.tablesChanged = true;
+    // The entries reported since the last row are this row's.
+    for (TableChange& entry : state.pendingTables) {
+        entry.table = name;
+        state.changes.tables.push_back(std::move(entry));
+    }
+    state.pendingTables.clear();
+    state.changes.tableCounts.push_back({name, d, a, c, u});
     return 1;
 }
 

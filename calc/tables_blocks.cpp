@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CL_job.h"
+#include "change_values.h"
 #include "match_entities.h"
 #include "tables_scheme.h"
 
@@ -61,8 +62,24 @@ int CompareBlockDefinitions(AcDbBlockTableRecord* oldRecord, AcDbBlockTableRecor
                             bool& equal) {
     CategoryLists lists;
     if (!MatchEntities(oldRecord, newRecord, lists)) return 0;
-    equal = lists.nch.isEmpty() && lists.nad.isEmpty() && lists.odl.isEmpty() &&
-            SameBasePoint(oldRecord, newRecord);
+    const bool sameEntities = lists.nch.isEmpty() && lists.nad.isEmpty() && lists.odl.isEmpty();
+    const bool sameBase = SameBasePoint(oldRecord, newRecord);
+    equal = sameEntities && sameBase;
+    if (!sameEntities) {
+        int counts[3] = {0, 0, 0};
+        for (const ListedEntity& listed : lists.listed) ++counts[static_cast<int>(listed.category)];
+        NoteEntryDifference("entities", "",
+                            std::to_string(counts[1]) + " added, " + std::to_string(counts[2]) +
+                                " changed, " + std::to_string(counts[0]) + " erased");
+    }
+    if (!sameBase) {
+        auto text = [](const AcGePoint3d& p) {
+            const int decimals = DecimalsFor(CalcState().precision);
+            return NumberText(p.x, decimals) + "," + NumberText(p.y, decimals) + "," +
+                   NumberText(p.z, decimals);
+        };
+        NoteEntryDifference("base point", text(oldRecord->origin()), text(newRecord->origin()));
+    }
     return 1;
 }
 

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "CL_main.h"
 
 namespace {
 int reportUnchanged = 0;
+std::vector<TableChange> entryNotes;
 
 char foldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -32,20 +34,37 @@ void WriteDetail(std::string_view text) {
     if (file) std::fwrite(text.data(), 1, text.size(), file);
 }
 
+void NoteEntryDifference(std::string property, std::string oldValue, std::string newValue) {
+    entryNotes.push_back(
+        {{}, {}, "changed", std::move(property), std::move(oldValue), std::move(newValue)});
+}
+
 void ReportDeleted(CollectionCounts& counts, const std::string& name) {
     writeEntry(name, "DELETED");
     ++counts.deleted;
+    entryNotes.clear();
+    CalcState().pendingTables.push_back({{}, name, "deleted", {}, {}, {}});
 }
 
 void ReportAdded(CollectionCounts& counts, const std::string& name) {
     writeEntry(name, "ADDED");
     ++counts.added;
+    entryNotes.clear();
+    CalcState().pendingTables.push_back({{}, name, "added", {}, {}, {}});
 }
 
 void ReportCompared(CollectionCounts& counts, const std::string& name, bool equal) {
+    std::vector<TableChange> notes;
+    notes.swap(entryNotes);
     if (!equal) {
         writeEntry(name, "CHANGED");
         ++counts.changed;
+        std::vector<TableChange>& pending = CalcState().pendingTables;
+        if (notes.empty()) pending.push_back({{}, name, "changed", {}, {}, {}});
+        for (TableChange& note : notes) {
+            note.entry = name;
+            pending.push_back(std::move(note));
+        }
         return;
     }
     ++counts.unchanged;

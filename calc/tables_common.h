@@ -83,6 +83,13 @@ void ReportDeleted(CollectionCounts& counts, const std::string& name);
 void ReportAdded(CollectionCounts& counts, const std::string& name);
 void ReportCompared(CollectionCounts& counts, const std::string& name, bool equal);
 
+// A property in which the entry being compared differs, with both values as a user reads
+// them, for the change list: ReportCompared takes the notes of a changed entry, and the
+// other reports drop them.
+void NoteEntryDifference(std::string property, std::string oldValue, std::string newValue);
+// The name of the symbol-table record, "none" for the null id, empty when it cannot be read.
+std::string RecordNameText(AcDbObjectId id);
+
 // Equal within the job's precision (a difference equal to it still counts as equal).
 bool SameReal(double a, double b);
 // Identical ignoring the case of the letters A to Z.

@@ -66,3 +66,13 @@ Verdict SameMlineStyleName(AcDbObjectId oldId, AcDbObjectId newId) {
     }
     return same ? Verdict::kEqual : Verdict::kDifferent;
 }
+
+std::string RecordNameText(AcDbObjectId id) {
+    if (id.isNull()) return "none";
+    AcDbSymbolTableRecord* raw = nullptr;
+    if (acdbOpenObject(raw, id, AcDb::kForRead) != Acad::eOk) return {};
+    OpenObject<AcDbSymbolTableRecord> record(raw);
+    std::string name;
+    record->getName(name);
+    return name;
+}

@@ -1,4 +1,7 @@
 // The property lists of dimension styles, layers, linetypes and text styles.
+#include <numbers>
+
+#include "change_values.h"
 #include "tables_record_views.h"
 #include "tables_scheme.h"
 
@@ -14,6 +17,42 @@ enum PropertyOffset : int {
 };
 
 Verdict verdictOf(bool equal) { return equal ? Verdict::kEqual : Verdict::kDifferent; }
+
+std::string numberText(double value) {
+    return NumberText(value, DecimalsFor(CalcState().precision));
+}
+std::string angleText(double radians) { return numberText(radians * 180.0 / std::numbers::pi); }
+std::string yesNo(bool value) { return value ? "yes" : "no"; }
+
+// Notes the property when the two values differ; answers whether they were alike.
+bool noteUnless(bool same, const char* property, std::string oldValue, std::string newValue) {
+    if (!same) NoteEntryDifference(property, std::move(oldValue), std::move(newValue));
+    return same;
+}
+
+// The verdict of a reference compared by record names, with the names noted when they
+// differ; kFailed passes on.
+Verdict noteRecords(const char* property, AcDbObjectId oldId, AcDbObjectId newId) {
+    const Verdict verdict = SameRecordName(oldId, newId);
+    if (verdict == Verdict::kDifferent)
+        NoteEntryDifference(property, RecordNameText(oldId), RecordNameText(newId));
+    return verdict;
+}
+
+// Every property is looked at, so that the change list has all that differ; the first
+// failure ends the comparison.
+struct AllProperties {
+    bool equal = true;
+    bool failed = false;
+    void take(bool same) { equal = equal && same; }
+    void take(Verdict verdict) {
+        failed = failed || verdict == Verdict::kFailed;
+        equal = equal && verdict == Verdict::kEqual;
+    }
+    Verdict verdict() const {
+        return failed ? Verdict::kFailed : (equal ? Verdict::kEqual : Verdict::kDifferent);
+    }
+};
 
 // --- dimension styles -----------------------------------------------------------------
 
@@ -40,6 +79,24 @@ Verdict compareDimVar(const DimStyleView& o, const DimStyleView& n, const DimVar
     return Verdict::kDifferent;
 }
 
+std::string dimVarText(const DimStyleView& view, const DimVar& var) {
+    switch (var.rule) {
+        case DimVarRule::kFlag:
+        case DimVarRule::kWhole:
+        case DimVarRule::kCharacter:
+            return std::to_string(view.wholeValue(var));
+        case DimVarRule::kReal:
+            return numberText(view.realValue(var));
+        case DimVarRule::kColorIndex:
+            return ColourIndexText(view.wholeValue(var));
+        case DimVarRule::kRecord:
+            return RecordNameText(view.recordValue(var));
+        case DimVarRule::kText:
+            return view.textValue(var);
+    }
+    return {};
+}
+
 Verdict compareDimStyles(AcDbSymbolTableRecord* oldRecord, AcDbSymbolTableRecord* newRecord,
                          int location) {
     auto* oldStyle = AcDbDimStyleTableRecord::cast(oldRecord);
@@ -53,11 +110,15 @@ Verdict compareDimStyles(AcDbSymbolTableRecord* oldRecord, AcDbSymbolTableRecord
         FailTables(location + kGroupList);
         return Verdict::kFailed;
     }
+    AllProperties all;
     for (const DimVar& var : ComparedDimVars()) {
-        Verdict verdict = compareDimVar(o, n, var);
-        if (verdict != Verdict::kEqual) return verdict;
+        const Verdict verdict = compareDimVar(o, n, var);
+        if (verdict == Verdict::kFailed) return verdict;
+        if (verdict == Verdict::kDifferent)
+            NoteEntryDifference(var.accessor, dimVarText(o, var), dimVarText(n, var));
+        all.take(verdict);
     }
-    return Verdict::kEqual;
+    return all.verdict();
 }
 
 // --- layers -------------------------------------------------------------------------------
@@ -70,15 +131,22 @@ Verdict compareLayers(AcDbSymbolTableRecord* oldRecord, AcDbSymbolTableRecord* n
         FailTables(location + kWrongClass);
         return Verdict::kFailed;
     }
-    if (oldLayer->color().colorIndex() != newLayer->color().colorIndex())
-        return Verdict::kDifferent;
-    if (LayerLineWeight(oldLayer) != LayerLineWeight(newLayer)) return Verdict::kDifferent;
-    return SameRecordName(oldLayer->linetypeObjectId(), newLayer->linetypeObjectId());
+    AllProperties all;
+    const short oldColour = oldLayer->color().colorIndex(),
+                newColour = newLayer->color().colorIndex();
+    all.take(noteUnless(oldColour == newColour, "colour", ColourIndexText(oldColour),
+                        ColourIndexText(newColour)));
+    const int oldWeight = LayerLineWeight(oldLayer), newWeight = LayerLineWeight(newLayer);
+    all.take(noteUnless(oldWeight == newWeight, "lineweight", LineweightText(oldWeight),
+                        LineweightText(newWeight)));
+    all.take(noteRecords("linetype", oldLayer->linetypeObjectId(), newLayer->linetypeObjectId()));
+    return all.verdict();
 }
 
 // --- linetypes ----------------------------------------------------------------------------
 
 Verdict compareDashes(const LinetypeView& o, const LinetypeView& n, int count, int location) {
+    AllProperties all;
     for (int i = 0; i < count; ++i) {
         std::string oldText, newText;
         Acad::ErrorStatus oldStatus = o.textAt(i, oldText);
@@ -91,19 +159,30 @@ Verdict compareDashes(const LinetypeView& o, const LinetypeView& n, int count, i
             FailTables(location + kDashTextNew);
             return Verdict::kFailed;
         }
-        if (!SameReal(o.dashLengthAt(i), n.dashLengthAt(i)) ||
-            o.shapeIsUcsOrientedAt(i) != n.shapeIsUcsOrientedAt(i) ||
-            o.shapeNumberAt(i) != n.shapeNumberAt(i) ||
-            !SameReal(o.shapeRotationAt(i), n.shapeRotationAt(i)) ||
-            !SameReal(o.shapeScaleAt(i), n.shapeScaleAt(i)) || oldStatus != newStatus ||
-            (oldStatus == Acad::eOk && !SameText(oldText, newText))) {
-            return Verdict::kDifferent;
-        }
-        Verdict style = SameRecordName(o.shapeStyleAt(i), n.shapeStyleAt(i));
-        if (style != Verdict::kEqual) return style;
-        if (!SamePoint2d(o.shapeOffsetAt(i), n.shapeOffsetAt(i))) return Verdict::kDifferent;
+        const std::string dash = "dash " + std::to_string(i + 1) + " ";
+        auto note = [&](bool same, const char* what, std::string a, std::string b) {
+            all.take(noteUnless(same, (dash + what).c_str(), std::move(a), std::move(b)));
+        };
+        note(SameReal(o.dashLengthAt(i), n.dashLengthAt(i)), "length",
+             numberText(o.dashLengthAt(i)), numberText(n.dashLengthAt(i)));
+        note(o.shapeIsUcsOrientedAt(i) == n.shapeIsUcsOrientedAt(i), "absolute rotation",
+             yesNo(o.shapeIsUcsOrientedAt(i)), yesNo(n.shapeIsUcsOrientedAt(i)));
+        note(o.shapeNumberAt(i) == n.shapeNumberAt(i), "shape number",
+             std::to_string(o.shapeNumberAt(i)), std::to_string(n.shapeNumberAt(i)));
+        note(SameReal(o.shapeRotationAt(i), n.shapeRotationAt(i)), "rotation",
+             numberText(o.shapeRotationAt(i)), numberText(n.shapeRotationAt(i)));
+        note(SameReal(o.shapeScaleAt(i), n.shapeScaleAt(i)), "scale", numberText(o.shapeScaleAt(i)),
+             numberText(n.shapeScaleAt(i)));
+        note(oldStatus == newStatus && (oldStatus != Acad::eOk || SameText(oldText, newText)),
+             "text", oldText, newText);
+        const std::string style = dash + "style";
+        all.take(noteRecords(style.c_str(), o.shapeStyleAt(i), n.shapeStyleAt(i)));
+        if (all.failed) return Verdict::kFailed;
+        const AcGePoint2d a = o.shapeOffsetAt(i), b = n.shapeOffsetAt(i);
+        note(SamePoint2d(a, b), "offset", numberText(a.x) + "," + numberText(a.y),
+             numberText(b.x) + "," + numberText(b.y));
     }
-    return Verdict::kEqual;
+    return all.verdict();
 }
 
 Verdict compareLinetypes(AcDbSymbolTableRecord* oldRecord, AcDbSymbolTableRecord* newRecord,
@@ -120,12 +199,20 @@ Verdict compareLinetypes(AcDbSymbolTableRecord* oldRecord, AcDbSymbolTableRecord
         return Verdict::kFailed;
     }
     // An empty description counts as none: writers differ in whether they keep one.
-    if (!SameText(oldType->comments(), newType->comments()) ||
-        o.isScaledToFit() != n.isScaledToFit() || oldType->numDashes() != newType->numDashes() ||
-        !SameReal(oldType->patternLength(), newType->patternLength())) {
+    AllProperties all;
+    all.take(noteUnless(SameText(oldType->comments(), newType->comments()), "description",
+                        oldType->comments(), newType->comments()));
+    all.take(noteUnless(o.isScaledToFit() == n.isScaledToFit(), "scaled to fit",
+                        yesNo(o.isScaledToFit()), yesNo(n.isScaledToFit())));
+    all.take(noteUnless(SameReal(oldType->patternLength(), newType->patternLength()),
+                        "pattern length", numberText(oldType->patternLength()),
+                        numberText(newType->patternLength())));
+    // Dashes are compared one by one only where both have as many.
+    if (!noteUnless(oldType->numDashes() == newType->numDashes(), "number of dashes",
+                    std::to_string(oldType->numDashes()), std::to_string(newType->numDashes())))
         return Verdict::kDifferent;
-    }
-    return compareDashes(o, n, oldType->numDashes(), location);
+    all.take(compareDashes(o, n, oldType->numDashes(), location));
+    return all.verdict();
 }
 
 Skip skipByLayerAndByBlock(AcDbSymbolTableRecord*, const std::string& name, Pass pass, int) {
@@ -149,11 +236,13 @@ Verdict compareTextStyles(AcDbSymbolTableRecord* oldRecord, AcDbSymbolTableRecor
         FailTables(location + kGroupList);
         return Verdict::kFailed;
     }
-    if (!SameText(oldStyle->fileName(), newStyle->fileName()) ||
-        !SameText(oldStyle->bigFontFileName(), newStyle->bigFontFileName()) ||
-        o.flagBits() != n.flagBits()) {
-        return Verdict::kDifferent;
-    }
+    AllProperties all;
+    all.take(noteUnless(SameText(oldStyle->fileName(), newStyle->fileName()), "font file",
+                        oldStyle->fileName(), newStyle->fileName()));
+    all.take(noteUnless(SameText(oldStyle->bigFontFileName(), newStyle->bigFontFileName()),
+                        "big font file", oldStyle->bigFontFileName(), newStyle->bigFontFileName()));
+    all.take(noteUnless(o.flagBits() == n.flagBits(), "text generation flags",
+                        std::to_string(o.flagBits()), std::to_string(n.flagBits())));
     TextStyleFont oldFont, newFont;
     if (!o.font(oldFont)) {
         FailTables(location + kFontOld);
@@ -165,14 +254,27 @@ Verdict compareTextStyles(AcDbSymbolTableRecord* oldRecord, AcDbSymbolTableRecor
     }
     bool sameTypeface = oldFont.hasTypeface == newFont.hasTypeface &&
                         (!oldFont.hasTypeface || SameText(oldFont.typeface, newFont.typeface));
-    bool equal =
-        sameTypeface && oldFont.bold == newFont.bold && oldFont.italic == newFont.italic &&
-        oldFont.charset == newFont.charset && oldFont.pitchAndFamily == newFont.pitchAndFamily &&
-        oldStyle->isShapeFile() == newStyle->isShapeFile() && o.isVertical() == n.isVertical() &&
-        SameReal(o.obliquingAngle(), n.obliquingAngle()) &&
-        SameReal(oldStyle->textSize(), newStyle->textSize()) &&
-        SameReal(oldStyle->xScale(), newStyle->xScale());
-    return verdictOf(equal);
+    all.take(noteUnless(sameTypeface, "typeface", oldFont.typeface, newFont.typeface));
+    all.take(
+        noteUnless(oldFont.bold == newFont.bold, "bold", yesNo(oldFont.bold), yesNo(newFont.bold)));
+    all.take(noteUnless(oldFont.italic == newFont.italic, "italic", yesNo(oldFont.italic),
+                        yesNo(newFont.italic)));
+    all.take(noteUnless(oldFont.charset == newFont.charset, "character set",
+                        std::to_string(oldFont.charset), std::to_string(newFont.charset)));
+    all.take(noteUnless(oldFont.pitchAndFamily == newFont.pitchAndFamily, "pitch and family",
+                        std::to_string(oldFont.pitchAndFamily),
+                        std::to_string(newFont.pitchAndFamily)));
+    all.take(noteUnless(oldStyle->isShapeFile() == newStyle->isShapeFile(), "shape file",
+                        yesNo(oldStyle->isShapeFile()), yesNo(newStyle->isShapeFile())));
+    all.take(noteUnless(o.isVertical() == n.isVertical(), "vertical", yesNo(o.isVertical()),
+                        yesNo(n.isVertical())));
+    all.take(noteUnless(SameReal(o.obliquingAngle(), n.obliquingAngle()), "oblique angle",
+                        angleText(o.obliquingAngle()), angleText(n.obliquingAngle())));
+    all.take(noteUnless(SameReal(oldStyle->textSize(), newStyle->textSize()), "height",
+                        numberText(oldStyle->textSize()), numberText(newStyle->textSize())));
+    all.take(noteUnless(SameReal(oldStyle->xScale(), newStyle->xScale()), "width factor",
+                        numberText(oldStyle->xScale()), numberText(newStyle->xScale())));
+    return all.verdict();
 }
 
 Skip skipShapeFiles(AcDbSymbolTableRecord* record, const std::string&, Pass, int location) {

@@ -28,8 +28,11 @@
 #include "arxhost/registry.h"
 #include "arxhost/render.h"
 #include "arxhost/session.h"
+#include "arxhost/ui_services.h"
+#include "change_list_text.h"
 #include "error_boxes.h"
 #include "options.h"
+#include "report_page.h"
 #include "settings_copy.h"
 #include "summary_report.h"
 
@@ -405,17 +408,42 @@ int compare(CompareOptions o) {
     }
     std::vector<std::string> pictures;
     if (o.pictures) drawPictures(drawings, o, pictures);
-
-    std::printf("Old drawing: %s\nNew drawing: %s\n", o.oldPath.c_str(), o.newPath.c_str());
-    int status = kExitSame;
     if (!o.basic) {
-        SummaryCounts counts;
+        if (auto e = WriteReportPage(job.directory); !e.empty())
+            return fail("cannot write the report page: " + e);
+    }
+
+    // A run with --json prints the list alone.
+    if (!o.json)
+        std::printf("Old drawing: %s\nNew drawing: %s\n", o.oldPath.c_str(), o.newPath.c_str());
+    SummaryCounts counts;
+    std::string changeList;
+    if (!o.basic) {
         if (auto e = readSummaryReport(job.directory + "KSTV_SUM.TXT", counts); !e.empty())
             return fail(e);
-        printCounts(counts);
+        if (o.list || o.json) {
+            const std::string path = job.directory + "KSTV_CHG.JSON";
+            if (auto e = readChangeListFile(path, changeList); !e.empty()) return fail(e);
+            if (o.list) {
+                std::string error;
+                changeList = changeListText(changeList, error);
+                if (!error.empty()) return fail(path + ": " + error);
+            }
+        }
+    }
+    int status = kExitSame;
+    if (!o.basic) {
         bool differs = counts.entityTotal.differs();
         for (const CountRow& r : counts.tables) differs = differs || r.differs();
         status = differs ? kExitDifferent : kExitSame;
+    }
+    if (o.json) {
+        std::fwrite(changeList.data(), 1, changeList.size(), stdout);
+        return status;
+    }
+    if (!o.basic) {
+        printCounts(counts);
+        if (o.list) std::fputs(changeList.c_str(), stdout);
         printWarnings(job.message);
         std::printf("Results in %s\n", job.directory.c_str());
     }
@@ -428,6 +456,13 @@ int compare(CompareOptions o) {
     if (!o.basic) {
         std::printf("  %-36s summary report\n", "KSTV_SUM.TXT");
         std::printf("  %-36s table detail report\n", "KSTV_TBL.TXT");
+        std::printf("  %-36s report page\n", kReportPageName);
+    }
+    if (o.open) {
+        // The user's own viewer, not the one the job's dialogs were answered with.
+        arxhost::setViewerProgram("");
+        std::string error;
+        if (!arxhost::openInViewer(job.directory + kReportPageName, error)) return fail(error);
     }
     return status;
 }

@@ -27,6 +27,9 @@ const char* usageText() {
            "  --light            pictures on a light background (default dark)\n"
            "  --support DIR      also look for shape and font files in DIR (may be repeated)\n"
            "  --verbose          show what the host prints while it works\n"
+           "  --list             print what changed after the counts, one line per entity\n"
+           "  --json             print the change list as JSON and nothing else\n"
+           "  --open             open the report page with your viewer\n"
            "\n"
            "Options apply to this run only; stored preferences are not changed.\n"
            "Exit status: 0 no differences, 1 differences found, 2 error.\n";
@@ -114,6 +117,12 @@ std::string parseCommandLine(int argc, char** argv, ParsedCommandLine& out) {
             o.supportDirs.push_back(v);
         } else if (a == "--verbose") {
             o.verbose = true;
+        } else if (a == "--list") {
+            o.list = true;
+        } else if (a == "--json") {
+            o.json = true;
+        } else if (a == "--open") {
+            o.open = true;
         } else if (a.starts_with("--")) {
             return "unknown option " + std::string(a);
         } else if (positional == 0) {
@@ -127,6 +136,9 @@ std::string parseCommandLine(int argc, char** argv, ParsedCommandLine& out) {
         }
     }
     if (positional < 2) return "compare needs an old and a new drawing";
+    if (o.list && o.json) return "--list and --json cannot be given together";
+    if (o.basic && (o.list || o.json)) return "--basic makes no change list for --list or --json";
+    if (o.basic && o.open) return "--basic makes no report page for --open";
     return {};
 }
 

@@ -17,6 +17,9 @@ struct CompareOptions {
     int width = 1600, height = 1200;    // pictures
     bool lightBackground = false;
     bool verbose = false;               // show the host's own output
+    bool list = false;                  // print the change list after the counts
+    bool json = false;                  // print the change list's JSON, nothing else
+    bool open = false;                  // open the report page in the user's viewer
     std::vector<std::string> supportDirs;  // searched for shape files, before the host's own
 };
 

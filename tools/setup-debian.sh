@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev libfast-float-dev libdxflib-dev libcairo2-dev librsvg2-dev nlohmann-json3-dev
   libreadline-dev fonts-dejavu-core qt6-base-dev
   python3 python3-ezdxf
+  chromium chromium-driver
 )
 missing=()
 for p in "${packages[@]}"; do

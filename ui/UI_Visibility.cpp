@@ -8,6 +8,7 @@
 
 #include "SH_registry.h"
 #include "UI_commands.h"
+#include "UI_markup_clouds.h"
 #include "UI_overlay_open.h"
 #include "UI_util.h"
 #include "arxhost/aced.h"
@@ -75,9 +76,11 @@ constexpr VisibilityCategory kCombined[] = {
     {"KSTV_NAD", "kstv_clr_nad", "ViewAddColor", 1137, 1140},
     {"KSTV_NCH", "kstv_clr_nch", "ViewChnColor", 1138, 1141},
     {"KSTV_NUN", "kstv_clr_nun", "ViewUnnColor", 1139, 1142},
+    // The revision clouds: each in its category's colour, so no swatch.
+    {kCloudBlock, "", "", 1160, 0},
 };
-// NAD, NCH, NUN, ODL, OCH, OUN: for opening and for applying.
-constexpr int kCombinedOrder[] = {3, 4, 5, 0, 1, 2};
+// NAD, NCH, NUN, ODL, OCH, OUN, clouds: for opening and for applying.
+constexpr int kCombinedOrder[] = {3, 4, 5, 0, 1, 2, 6};
 
 constexpr VisibilityCategory kBasic[] = {
     {"KSTV_ODL", "kstv_clr_odl", "ViewDelColor", 1163, 1144},
@@ -326,7 +329,7 @@ void VisibilityDialog::InitCategoryControls(int index) {
         return;
     }
     enableItem(category.checkBox, false);
-    showItem(category.swatch, false);
+    if (category.swatch) showItem(category.swatch, false);
 }
 
 void VisibilityDialog::doDataExchange(arxhost::DataExchange& dx) {

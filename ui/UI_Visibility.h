@@ -27,7 +27,7 @@ struct VisibilityCategory {
     const char* colorVariable;
     const char* colorSetting;
     int checkBox;
-    int swatch;
+    int swatch;  // 0: none
 };
 
 // What the two dialogs share: the categories, the Apply button, the swatches and the
@@ -35,7 +35,7 @@ struct VisibilityCategory {
 class VisibilityDialog : public arxhost::Dialog {
   public:
     // Visible (1) or hidden (0), one per category in the order of `categories`.
-    std::array<int, 6> visible{};
+    std::array<int, 7> visible{};
 
   protected:
     // initOrder and applyOrder index into categories.
@@ -64,7 +64,7 @@ class VisibilityDialog : public arxhost::Dialog {
     bool statusToFront_;
 };
 
-// Dialog 143: the six categories of a detailed comparison.
+// Dialog 143: the six categories of a detailed comparison and the revision clouds.
 class clsDialogVisComb : public VisibilityDialog {
   public:
     static constexpr int kDialogId = 143;

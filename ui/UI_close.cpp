@@ -45,8 +45,8 @@ constexpr std::array<const char*, 12> kJobFiles = {
 };
 
 // Removed only together with the directory, once no drawing is left in it.
-constexpr std::array<const char*, 4> kReportFiles = {"KSTV_SUM.TXT", "KSTV_TBL.TXT", "KSTV_EXT.DAT",
-                                                     "README.TXT"};
+constexpr std::array<const char*, 6> kReportFiles = {
+    "KSTV_SUM.TXT", "KSTV_TBL.TXT", "KSTV_EXT.DAT", "KSTV_CHG.CSV", "KSTV_CHG.JSON", "README.TXT"};
 
 bool EndsWithIgnoringCase(std::string_view name, std::string_view ending) {
     return name.size() >= ending.size() && ::strncasecmp(name.data() + name.size() - ending.size(),

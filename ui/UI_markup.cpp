@@ -5,14 +5,12 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "SH_registry.h"
+#include "UI_markup_clouds.h"
 #include "UI_markup_record.h"
 #include "UI_open.h"
 #include "UI_util.h"
@@ -83,12 +81,6 @@ bool DrawableExtents(const AcGePoint3d& first, const AcGePoint3d& second) {
     return true;
 }
 
-double LittleEndianDouble(const unsigned char* bytes) {
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes[i];
-    return std::bit_cast<double>(bits);
-}
-
 // Steps after the new document exists and is current: naming, zoom, markup,
 // variables, legend, and the close after a cancel.
 bool FinishMarkupDocument(AcApDocManager* documents, AcApDocument* document,
@@ -134,6 +126,9 @@ bool FinishMarkupDocument(AcApDocManager* documents, AcApDocument* document,
         return Fail(kLocLockForMarkup);
     // A failure inside has set CancelRequested or shown its own message.
     OverlayCategories(presentList);
+    // A failure to draw the clouds has been reported; the markup stays.
+    if (!UiState().cancelRequested && CurrentDocName() == kCombinedDocName)
+        AddRevisionClouds(database);
     // The extents of the markup, for the view, the legend and the saved drawing.
     const bool measured = database->updateExt(true) == Acad::eOk;
     if (documents->unlockDocument(document) != Acad::eOk) return Fail(kLocUnlockAfterMarkup);
@@ -195,18 +190,6 @@ bool TakeNextCategory(std::string& list, std::string& code) {
     if (list.empty()) return false;
     code = list.substr(0, 3);
     list = list.size() > 3 ? list.substr(4) : std::string();
-    return true;
-}
-
-bool ReadExtentsFile(const std::string& path, AcGePoint3d& first, AcGePoint3d& second) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    unsigned char bytes[48];
-    if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes)) return false;
-    first = {LittleEndianDouble(bytes), LittleEndianDouble(bytes + 8),
-             LittleEndianDouble(bytes + 16)};
-    second = {LittleEndianDouble(bytes + 24), LittleEndianDouble(bytes + 32),
-              LittleEndianDouble(bytes + 40)};
     return true;
 }
 

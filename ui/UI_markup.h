@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "SH_extents_file.h"
 #include "arxhost/geometry.h"
 
 // One markup category: its difference drawing in the job directory, the block it
@@ -48,7 +49,3 @@ bool OverlayCategories(const std::string& presentList);
 bool SetColorVariable(const std::string& setting, const std::string& variable);
 // Makes the current view show the rectangle spanned by two corners.
 bool ZoomToWindow(const AcGePoint3d& first, const AcGePoint3d& second);
-
-// The two corners of the job's extents file (48 bytes: two records of three
-// little-endian doubles); false when it cannot be opened or read whole.
-bool ReadExtentsFile(const std::string& path, AcGePoint3d& first, AcGePoint3d& second);

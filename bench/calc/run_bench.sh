@@ -6,10 +6,12 @@
 # files, and how each step in size grows the time against the linear prediction.
 # Builds nothing: point BUILD at a build folder that has the tools and the module.
 #
-# usage: run_bench.sh [--quick] [--runs R] [N ...]
+# usage: run_bench.sh [--quick] [--runs R] [--change-list] [N ...]
 #   N        model space entities of the old drawing (default: 10000 100000 1000000)
 #   --runs R timed runs per size (default 3); medians are reported
 #   --quick  smoke check: sizes 2000 and 20000, 1 run
+#   --change-list  each run also times the job without its change list (KSTV_NO_CHANGE_LIST),
+#            the two alternating in turn, and prints both medians and their ratio
 # Environment: BUILD (default build), TMPDIR (where the drawings are kept, default /tmp).
 set -uo pipefail
 
@@ -20,11 +22,13 @@ die() {
 
 runs=3
 sizes=()
+change_list=0
 while (($#)); do
     case $1 in
         --quick) sizes=(2000 20000) runs=1 ;;
+        --change-list) change_list=1 ;;
         --runs) runs=${2:-}; shift ;;
-        -h | --help) sed -n '9,14s/^# \{0,1\}//p' "$0"; exit 0 ;;
+        -h | --help) sed -n '9,16s/^# \{0,1\}//p' "$0"; exit 0 ;;
         -*) die "unknown option $1" ;;
         *) sizes+=("$1") ;;
     esac
@@ -69,6 +73,7 @@ for n in "${sizes[@]}"; do
     bytes=$(($(stat -c %s "$old") + $(stat -c %s "$new")))
     cat "$old" "$new" >/dev/null
     cat_s=() read_s=() job_s=() peak_kb=() p_read=() p_match=() p_tables=() p_draw=()
+    nolist_s=() nolist_kb=() p_changes=()
     for ((r = 1; r <= runs; r++)); do
         t0=$(now)
         cat "$old" "$new" >/dev/null
@@ -77,21 +82,38 @@ for n in "${sizes[@]}"; do
         b=$("$dbbench" read "$new" | sed -n 's/^read_seconds=//p')
         read_s+=("$(awk -v a="$a" -v b="$b" 'BEGIN { print a + b }')")
 
-        rm -rf "$store/kstv_calc_bench_${n}_old.CMP" "$work/phases"
-        KSTV_JOB_PHASES=$work/phases ARXHOST_REGISTRY=$work/registry.sqlite3 \
-            /usr/bin/time -f '%e %M' -o "$work/time" \
-            "$host" --batch --load "$module" --eval "(KSTV_CALC_NEW \"$old\" \"$new\")" \
-            >"$work/out" 2>&1 || die "the job failed: $(tail -5 "$work/out")"
-        grep -q '^(T ' "$work/out" || die "the job failed: $(tail -5 "$work/out")"
-        read -r secs kb <"$work/time"
-        job_s+=("$secs")
-        peak_kb+=("$kb")
-        if [[ -s $work/phases ]]; then
-            p_read+=("$(sed -n 's/^read //p' "$work/phases")")
-            p_match+=("$(sed -n 's/^match //p' "$work/phases")")
-            p_tables+=("$(sed -n 's/^tables //p' "$work/phases")")
-            p_draw+=("$(sed -n 's/^drawings //p' "$work/phases")")
+        # With --change-list the job without its list runs before the one with it in odd
+        # runs and after it in even ones, so that a drift of the machine's speed falls on
+        # both alike.
+        order=(with)
+        if ((change_list)); then
+            if ((r % 2)); then order=(without with); else order=(with without); fi
         fi
+        for variant in "${order[@]}"; do
+            rm -rf "$store/kstv_calc_bench_${n}_old.CMP" "$work/phases"
+            nolist=()
+            [[ $variant == without ]] && nolist=(KSTV_NO_CHANGE_LIST=1)
+            env "${nolist[@]}" KSTV_JOB_PHASES=$work/phases ARXHOST_REGISTRY=$work/registry.sqlite3 \
+                /usr/bin/time -f '%e %M' -o "$work/time" \
+                "$host" --batch --load "$module" --eval "(KSTV_CALC_NEW \"$old\" \"$new\")" \
+                >"$work/out" 2>&1 || die "the job failed: $(tail -5 "$work/out")"
+            grep -q '^(T ' "$work/out" || die "the job failed: $(tail -5 "$work/out")"
+            read -r secs kb <"$work/time"
+            if [[ $variant == without ]]; then
+                nolist_s+=("$secs")
+                nolist_kb+=("$kb")
+                continue
+            fi
+            job_s+=("$secs")
+            peak_kb+=("$kb")
+            if [[ -s $work/phases ]]; then
+                p_read+=("$(sed -n 's/^read //p' "$work/phases")")
+                p_match+=("$(sed -n 's/^match //p' "$work/phases")")
+                p_tables+=("$(sed -n 's/^tables //p' "$work/phases")")
+                p_changes+=("$(sed -n 's/^changes //p' "$work/phases")")
+                p_draw+=("$(sed -n 's/^drawings //p' "$work/phases")")
+            fi
+        done
     done
     rm -rf "$store/kstv_calc_bench_${n}_old.CMP"
     job=$(median "${job_s[@]}")
@@ -103,6 +125,19 @@ for n in "${sizes[@]}"; do
         "$(awk -v b="$bytes" -v t="$job" 'BEGIN { print b / 1e6 / t }')" \
         "$(awk -v j="$job" -v r="$rd" 'BEGIN { print j / r }')" \
         "$(awk -v k="$(median "${peak_kb[@]}")" -v b="$bytes" 'BEGIN { print k * 1024 / b }')"
+    if ((change_list)); then
+        # Each run's own ratio first: the two jobs of a run meet the same load.
+        ratios=()
+        for ((k = 0; k < ${#job_s[@]}; k++)); do
+            ratios+=("$(awk -v a="${job_s[k]}" -v b="${nolist_s[k]}" 'BEGIN { print a / b }')")
+        done
+        without=$(median "${nolist_s[@]}")
+        awk -v w="$job" -v wo="$without" -v r="$(median "${ratios[@]}")" \
+            -v all="${ratios[*]}" -v c="$(ph "${p_changes[@]}")" \
+            -v pk="$(median "${peak_kb[@]}")" -v pko="$(median "${nolist_kb[@]}")" 'BEGIN {
+            printf "          change list: job %.3f s with, %.3f s without; per-run ratio median %.3f (%s);\n", w, wo, r, all
+            printf "          its phase %s s; peak %.0f MB with, %.0f MB without\n", c, pk / 1024, pko / 1024 }'
+    fi
     if [[ -n $first_n ]]; then
         awk -v n="$n" -v t="$job" -v n0="$first_n" -v t0="$first_s" 'BEGIN {
             printf "          step from %d: %.2f of the linear prediction\n", n0, t / (t0 * n / n0) }'

@@ -50,6 +50,14 @@ AcGePoint3d AcDbArc::center() const { return getPoint(10, {}, "AcDbCircle"); }
 double AcDbArc::radius() const { return getReal(40, 0, "AcDbCircle"); }
 double AcDbArc::startAngle() const { return getReal(50, 0, "AcDbArc") / kDegrees; }
 double AcDbArc::endAngle() const { return getReal(51, 0, "AcDbArc") / kDegrees; }
+Acad::ErrorStatus AcDbArc::setCenter(const AcGePoint3d& p) { return setPoint(10, p, "AcDbCircle"); }
+Acad::ErrorStatus AcDbArc::setRadius(double r) { return setReal(40, r, "AcDbCircle"); }
+Acad::ErrorStatus AcDbArc::setStartAngle(double radians) {
+    return setReal(50, radians * kDegrees, "AcDbArc");
+}
+Acad::ErrorStatus AcDbArc::setEndAngle(double radians) {
+    return setReal(51, radians * kDegrees, "AcDbArc");
+}
 
 unsigned int AcDbPolyline::numVerts() const {
     unsigned n = 0;

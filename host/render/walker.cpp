@@ -424,6 +424,28 @@ Acad::ErrorStatus Walker::run() {
     return Acad::eOk;
 }
 
+void Walker::measure(std::span<const AcDbObjectId> ids, std::vector<Extents>& out) {
+    out.clear();
+    out.reserve(ids.size());
+    if (!env_.db) return;
+    readTables();
+    for (AcDbObjectId id : ids) {
+        const std::size_t first = env_.out.primitives().size();
+        drawEntity(id, Affine{}, Parent{}, 0);
+        Extents box;
+        const auto drawn = env_.out.primitives().subspan(first);
+        for (const Primitive& p : drawn) {
+            const Extents b = env_.out.bounds(p);
+            if (b.empty()) continue;
+            box.add({b.minX, b.minY});
+            box.add({b.maxX, b.maxY});
+        }
+        out.push_back(box);
+        // Only the boxes are wanted: the primitives go before they pile up.
+        if (env_.out.primitives().size() > 4096) env_.out = DisplayList();
+    }
+}
+
 void Walker::walkInHalves(AcDbObjectId ms, const OwnedObjects& entities) {
     DisplayList second;
     auto objects = static_cast<std::size_t>(std::max(0L, env_.db->approxNumObjects()));
@@ -692,6 +714,18 @@ Acad::ErrorStatus walkModelSpace(AcDbDatabase* db, DisplayList& out, const WalkO
     TextMetrics metrics;
     Walker w(db, out, metrics, opt, s);
     return w.run();
+}
+
+Acad::ErrorStatus measureEntities(AcDbDatabase* db, std::span<const AcDbObjectId> ids,
+                                  std::vector<Extents>& out) {
+    out.clear();
+    if (!db) return Acad::eNullObjectPointer;
+    WalkStats stats;
+    TextMetrics metrics;
+    DisplayList list;
+    Walker w(db, list, metrics, {}, stats);
+    w.measure(ids, out);
+    return Acad::eOk;
 }
 
 }  // namespace arxhost::render

@@ -154,6 +154,9 @@ class Walker {
     Walker(AcDbDatabase* db, DisplayList& out, const TextMetrics& metrics, const WalkOptions& opt,
            WalkStats& stats);
     Acad::ErrorStatus run();
+    // Draws each of the given model-space entities on its own and takes the extents of
+    // what it drew (empty for one that draws nothing, an erased one among them).
+    void measure(std::span<const AcDbObjectId> ids, std::vector<Extents>& out);
     // Draws the entities of a block under transform `m`.
     void walkBlock(AcDbObjectId block, const Affine& m, const Parent& parent, int depth);
     // Draws the model space of an external reference's drawing, with that drawing's own

@@ -27,10 +27,10 @@ TEST_F(JobOutcome, ARevisedDrawingGivesEveryOutputFileAndBecomesTheLastJob) {
     const std::string jobDir = dir.string() + "/plans/old.CMP/";
     EXPECT_EQ(calcNew(oldPath, newPath), Success(jobDir, ""));
     EXPECT_EQ(text("LastDir"), jobDir);
-    EXPECT_THAT(
-        FolderNames(jobDir),
-        ElementsAre("KSTV_EXT.DAT", "KSTV_NAD.DWG", "KSTV_NCH.DWG", "KSTV_NUN.DWG", "KSTV_OCH.DWG",
-                    "KSTV_ODL.DWG", "KSTV_OUN.DWG", "KSTV_SUM.TXT", "KSTV_TBL.TXT", "README.TXT"));
+    EXPECT_THAT(FolderNames(jobDir),
+                ElementsAre("KSTV_CHG.CSV", "KSTV_CHG.JSON", "KSTV_EXT.DAT", "KSTV_NAD.DWG",
+                            "KSTV_NCH.DWG", "KSTV_NUN.DWG", "KSTV_OCH.DWG", "KSTV_ODL.DWG",
+                            "KSTV_OUN.DWG", "KSTV_SUM.TXT", "KSTV_TBL.TXT", "README.TXT"));
 
     // 42 lines: 40 unchanged, one changed, one erased; one circle added.
     const std::string summary = ReadFile(jobDir + "KSTV_SUM.TXT");
@@ -107,7 +107,8 @@ TEST_F(JobOutcome, WithoutGraphicalDifferencesOnlyTheReportsAreWritten) {
         const std::string newPath = fixture(c.newName, "a/new.dxf");
         EXPECT_EQ(calcNew(oldPath, newPath), Success(dir.string() + "/a/old.CMP/", c.warnings));
         EXPECT_THAT(FolderNames(dir / "a/old.CMP"),
-                    ElementsAre("KSTV_EXT.DAT", "KSTV_SUM.TXT", "KSTV_TBL.TXT", "README.TXT"));
+                    ElementsAre("KSTV_CHG.CSV", "KSTV_CHG.JSON", "KSTV_EXT.DAT", "KSTV_SUM.TXT",
+                                "KSTV_TBL.TXT", "README.TXT"));
     }
 }
 

@@ -65,7 +65,8 @@ TEST_F(JobRequest, OneDrawingIsComparedWithItself) {
               Success(temp.string() + "/plan.CMP/",
                       "No differences were detected.\nOnly the reports were generated.\n\n"));
     EXPECT_THAT(FolderNames(temp / "plan.CMP"),
-                ElementsAre("KSTV_EXT.DAT", "KSTV_SUM.TXT", "KSTV_TBL.TXT", "README.TXT"));
+                ElementsAre("KSTV_CHG.CSV", "KSTV_CHG.JSON", "KSTV_EXT.DAT", "KSTV_SUM.TXT",
+                            "KSTV_TBL.TXT", "README.TXT"));
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "run_support.h"
 
 namespace fs = std::filesystem;
@@ -81,8 +83,42 @@ TEST_F(FrontEnd, ExampleRevisionsGiveThePlantedCountsAndTheMarkedUpDrawings) {
             std::string file = job + "Kestrovale - " + name + ext;
             EXPECT_TRUE(fs::exists(file)) << file << "\n" << run.out;
         }
-    for (const char* name : {"KSTV_SUM.TXT", "KSTV_TBL.TXT", "README.TXT", "KSTV_EXT.DAT"})
+    for (const char* name : {"KSTV_SUM.TXT", "KSTV_TBL.TXT", "README.TXT", "KSTV_EXT.DAT",
+                             "KSTV_CHG.CSV", "KSTV_CHG.JSON"})
         EXPECT_TRUE(fs::exists(job + name)) << name;
+}
+
+// --list prints the change list between the counts and the files; --json prints the JSON
+// alone. Both keep the exit status: 1 for the revisions, 0 for a drawing and itself.
+TEST_F(FrontEnd, TheChangeListAsALineListAndAsJson) {
+    RunResult list =
+        kestrovale({"compare", kOld, kNew, "--out", path("list"), "--no-pictures", "--list"}, store_);
+    EXPECT_EQ(list.status, 1) << list.out;
+    const std::size_t counts = list.out.find("Entities in model space:");
+    const std::size_t results = list.out.find("Results in ");
+    for (const char* line :
+         {"\n~ CIRCLE F2 on FURNITURE: centre 5600,6500,0 -> 5600.5,6500.5,0\n",
+          "\n~ BLOCKREFERENCE 213 on TITLE\n    attribute DATE text 2024-03-04 -> 2024-04-18\n"
+          "    attribute REV text A -> B\n",
+          "\n+ LINE 24C on WALLS\n", "\n- CIRCLE F9 on FURNITURE\n",
+          "\n~ Layers WINDOWS: colour cyan -> blue\n", "\n~ ltscale 50.0 -> 40.0\n"}) {
+        const std::size_t at = list.out.find(line);
+        EXPECT_TRUE(at != std::string::npos && at > counts && at < results) << line << list.out;
+    }
+
+    RunResult json =
+        kestrovale({"compare", kOld, kNew, "--out", path("json"), "--no-pictures", "--json"}, store_);
+    EXPECT_EQ(json.status, 1);
+    nlohmann::json doc;
+    ASSERT_NO_THROW(doc = nlohmann::json::parse(json.out)) << json.out;
+    EXPECT_EQ(doc.at("entities").size(), 35u);
+    EXPECT_EQ(doc.at("old"), kOld);
+
+    RunResult same =
+        kestrovale({"compare", kOld, kOld, "--out", path("same"), "--no-pictures", "--json"}, store_);
+    EXPECT_EQ(same.status, 0);
+    ASSERT_NO_THROW(doc = nlohmann::json::parse(same.out)) << same.out;
+    EXPECT_TRUE(doc.at("entities").empty());
 }
 
 TEST_F(FrontEnd, OptionsApplyToOneRunAndLeaveTheStoredSettingsAlone) {

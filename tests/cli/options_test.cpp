@@ -75,12 +75,26 @@ TEST(FrontEndOptions, RefusesWhatItCannotUse) {
         {{"compare", "a", "b", "--out"}, "--out needs a folder"},
         {{"compare", "a", "b", "--colour"}, "unknown option --colour"},
         {{"compare", "a", "b", "--support"}, "--support needs a folder"},
+        {{"compare", "a", "b", "--list", "--json"}, "--list and --json cannot be given together"},
+        {{"compare", "a", "b", "--basic", "--json"},
+         "--basic makes no change list for --list or --json"},
         {{"gui", "a", "--out"}, "unknown option --out"},
     };
     for (const Case& c : cases) {
         ParsedCommandLine cl;
         EXPECT_EQ(parse(c.args, cl), c.message) << "arguments: " << ::testing::PrintToString(c.args);
     }
+}
+
+TEST(FrontEndOptions, TheChangeListAsTextOrAsJson) {
+    ParsedCommandLine list, json, neither;
+    ASSERT_EQ(parse({"compare", "a", "b", "--list"}, list), "");
+    EXPECT_TRUE(list.compare.list);
+    EXPECT_FALSE(list.compare.json);
+    ASSERT_EQ(parse({"compare", "--json", "a", "b"}, json), "");
+    EXPECT_TRUE(json.compare.json);
+    ASSERT_EQ(parse({"compare", "a", "b"}, neither), "");
+    EXPECT_FALSE(neither.compare.list || neither.compare.json);
 }
 
 TEST(FrontEndOptions, HelpAndVersion) {

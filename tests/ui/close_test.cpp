@@ -23,7 +23,7 @@ using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
 
 const std::vector<std::string> kReports = {"KSTV_SUM.TXT", "KSTV_TBL.TXT", "KSTV_EXT.DAT",
-                                           "README.TXT"};
+                                           "KSTV_CHG.CSV", "KSTV_CHG.JSON", "README.TXT"};
 
 class CloseTest : public UiTest {
   protected:
@@ -87,7 +87,7 @@ TEST_F(CloseTest, TheSettingAtUnloadDecides) {
     // Registered while the setting said never; at unload it says as soon as possible.
     writeInt("AutoDelFile", 0);
     EXPECT_EQ(CleanUpTempDirs(), 1);
-    EXPECT_EQ(files(job).size(), 16u);
+    EXPECT_EQ(files(job).size(), 18u);
     EXPECT_THAT(TempDirList(), ElementsAre(job));
     for (int other : {3, -1}) {
         writeInt("AutoDelFile", other);
@@ -197,7 +197,8 @@ TEST_F(CloseTest, TheFileOfAnOpenDocumentStaysWithItsDirectory) {
         EXPECT_TRUE(fs::exists(held));
         EXPECT_FALSE(fs::exists(job + "KSTV_OUN.DWG"));
         EXPECT_THAT(files(job), UnorderedElementsAre("Kestrovale - Old drawing.dwg", "KSTV_SUM.TXT",
-                                                     "KSTV_TBL.TXT", "KSTV_EXT.DAT", "README.TXT"));
+                                                     "KSTV_TBL.TXT", "KSTV_EXT.DAT", "KSTV_CHG.CSV",
+                                                     "KSTV_CHG.JSON", "README.TXT"));
     }
 }
 

@@ -330,7 +330,8 @@ TEST_F(ProgramTest, ASavedMarkedUpDrawingOpenedAgainHasItsMarkupAndColours) {
                  "--command Kestrovale-Visibility"});
     EXPECT_EQ(status, 0) << printed;
     EXPECT_THAT(recorded("message"), ::testing::IsEmpty());
-    EXPECT_THAT(printed, HasSubstr("(\"3\" \"2\" 31716.3 \"KSTV_NAD\" \"KSTV_LEGEND\")"));
+    // The legend lies beside what the markup and its revision clouds draw.
+    EXPECT_THAT(printed, HasSubstr("(\"3\" \"2\" 32514.2 \"KSTV_NAD\" \"KSTV_LEGEND\")"));
     EXPECT_THAT(record(), ::testing::Contains("dialog 143 ended Cancel"));
 }
 

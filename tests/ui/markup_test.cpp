@@ -272,6 +272,126 @@ TEST_F(MarkupTest, CombinedDocumentOfErasedAndAddedOnly) {
     EXPECT_THAT(recorded("message"), IsEmpty());
 }
 
+// The job fixture's drawings span (-5,-2) to (30,20): boxes 0.5 apart share a cloud,
+// boxes 20 apart do not, a changed entity's cloud covers both its states, and an entity
+// without extents has no cloud.
+constexpr const char* kChangeList = R"({"old": "a.dxf", "new": "b.dxf", "precision": 1e-05,
+  "counts": {}, "tables": [], "variables": [], "entities": [
+  {"number": 1, "category": "erased", "class": "Line", "old_handle": "2A", "new_handle": null,
+   "layer": "0", "extents": {"old": [0, 0, 1, 1], "new": null}, "changes": []},
+  {"number": 2, "category": "erased", "class": "Circle", "old_handle": "2B", "new_handle": null,
+   "layer": "0", "extents": {"old": [1.5, 0, 2, 1], "new": null}, "changes": []},
+  {"number": 3, "category": "added", "class": "Line", "old_handle": null, "new_handle": "40",
+   "layer": "0", "extents": {"old": null, "new": [20, 15, 21, 16]}, "changes": []},
+  {"number": 4, "category": "changed", "class": "Line", "old_handle": "2C", "new_handle": "2C",
+   "layer": "0", "extents": {"old": [10, 5, 11, 6], "new": [10.5, 5, 11.5, 6]},
+   "changes": [{"group": 10, "property": "start point", "old": "10,5,0", "new": "10.5,5,0",
+                "sub": null}]},
+  {"number": 5, "category": "erased", "class": "Line", "old_handle": "2D", "new_handle": null,
+   "layer": "0", "extents": {"old": [25, 0, 26, 1], "new": null}, "changes": []},
+  {"number": 6, "category": "changed", "class": "Xref", "old_handle": "2E", "new_handle": "2E",
+   "layer": "0", "extents": {"old": null, "new": null}, "changes": []}]})";
+
+// The numbers written in the clouds block of a document with the colour of each, and the
+// colours and corners of its arcs.
+struct CloudsBlock {
+    std::map<std::string, int> numbers;
+    std::vector<int> arcColours;
+    double minX = 1e300, maxX = -1e300;
+    int references = -1;  // -1: no block
+    std::string referenceLayer;
+};
+
+CloudsBlock ReadClouds(AcApDocument* doc) {
+    CloudsBlock clouds;
+    AcDbBlockTable* table = nullptr;
+    doc->database()->getBlockTable(table);
+    AcDbBlockTableRecord* block = nullptr;
+    const bool found = table->getAt("KSTV_CLOUDS", block, AcDb::kForRead) == Acad::eOk;
+    table->close();
+    if (!found) return clouds;
+    AcDbBlockTableRecordIterator* entities = nullptr;
+    block->newIterator(entities);
+    for (; !entities->done(); entities->step()) {
+        AcDbEntity* entity = entities->entity();
+        EXPECT_EQ(entity->layer(), "KSTV_CLOUDS");
+        if (auto* text = AcDbText::cast(entity))
+            clouds.numbers[text->textString()] = entity->colorIndex();
+        if (auto* arc = AcDbArc::cast(entity)) {
+            clouds.arcColours.push_back(entity->colorIndex());
+            clouds.minX = std::min(clouds.minX, arc->center().x - arc->radius());
+            clouds.maxX = std::max(clouds.maxX, arc->center().x + arc->radius());
+        }
+        entity->close();
+    }
+    delete entities;
+    AcDbObjectIdArray ids;
+    block->getBlockReferenceIds(ids);
+    clouds.references = static_cast<int>(ids.length());
+    if (!ids.isEmpty()) {
+        AcDbEntity* reference = nullptr;
+        acdbOpenAcDbEntity(reference, ids[0], AcDb::kForRead);
+        clouds.referenceLayer = reference->layer();
+        reference->close();
+    }
+    block->close();
+    return clouds;
+}
+
+TEST_F(MarkupTest, TheCombinedDocumentCloudsEachGroupOfNearbyChangesWithItsFirstNumber) {
+    const std::string job = copyJob("job");
+    std::ofstream(job + "KSTV_CHG.JSON") << kChangeList;
+    openJob(job, "1112 1114");
+    EXPECT_THAT(recorded("message"), IsEmpty());
+
+    const CloudsBlock combined = ReadClouds(document(kCombined));
+    // Erased red (1), added green (3), changed as its new state, yellow (2).
+    EXPECT_EQ(combined.numbers,
+              (std::map<std::string, int>{{"1", 1}, {"3", 3}, {"4", 2}, {"5", 1}}));
+    EXPECT_FALSE(combined.arcColours.empty());
+    // The clouds enclose the changes with a margin: from left of 0 to right of 26.
+    EXPECT_LT(combined.minX, 0);
+    EXPECT_GT(combined.maxX, 26);
+    EXPECT_LT(combined.maxX, 28);
+    EXPECT_EQ(combined.references, 1);
+    EXPECT_EQ(combined.referenceLayer, "KSTV_CLOUDS");
+    // The old drawing's markup has none.
+    EXPECT_EQ(ReadClouds(document(kOld)).references, -1);
+
+    // The visibility command hides and shows them like a category.
+    activate(kCombined);
+    script("dialog 143\n  uncheck 1160\n  ok\nend\n");
+    ASSERT_TRUE(session->runLine("KSTV_UI_VIS"));
+    EXPECT_THAT(recorded("  checkbox 1160"), ElementsAre(HasSubstr("Revision c&louds\" checked")));
+    EXPECT_EQ(ReadClouds(document(kCombined)).references, 0);
+    script("dialog 143\n  check 1160\n  ok\nend\n");
+    ASSERT_TRUE(session->runLine("KSTV_UI_VIS"));
+    EXPECT_EQ(ReadClouds(document(kCombined)).references, 1);
+}
+
+TEST_F(MarkupTest, AChangeListWithoutChangesOrUnreadableGivesNoClouds) {
+    struct Case {
+        const char* list;
+        std::vector<std::string> messages;
+    };
+    const std::string job = copyJob("job");
+    const Case cases[] = {
+        {R"({"entities": [], "tables": [], "variables": []})", {}},
+        {"{\"entities\": [",
+         {ErrorBoxLine("The revision clouds cannot be drawn.\n" + job +
+                       "KSTV_CHG.JSON: is not valid JSON")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        fs::remove(job + kCombined);
+        std::ofstream(job + "KSTV_CHG.JSON") << c.list;
+        openJob(job, "1114");
+        EXPECT_EQ(recorded("message"), c.messages);
+        EXPECT_EQ(ReadClouds(document(kCombined)).references, -1);
+        ASSERT_EQ(acDocManager->closeDocument(document(kCombined)), Acad::eOk);
+    }
+}
+
 TEST_F(MarkupTest, AJobWithoutDrawingsOfTheListBuildsNothing) {
     const std::string job = copyJob("job", {"KSTV_NAD.DWG", "KSTV_SUM.TXT"});
     // The old drawing stays chosen from last time, though its box is disabled now.
@@ -328,7 +448,11 @@ TEST_F(MarkupTest, ResultsOfARealComparisonOpenInAllThreeDocuments) {
     for (const char* title : {kOld, kNew, kCombined}) {
         const auto blocks = markupBlocks(title);
         EXPECT_FALSE(blocks.empty()) << title;
+        // The job's change list puts clouds, each in its category's colour, into the
+        // combined document only.
+        EXPECT_EQ(blocks.count("KSTV_CLOUDS"), title == std::string(kCombined) ? 1u : 0u) << title;
         for (const auto& [name, colours] : blocks) {
+            if (name == "KSTV_CLOUDS") continue;
             const int expected = readInt(name == "KSTV_OUN"   ? "ViewUnoColor"
                                          : name == "KSTV_OCH" ? "ViewChoColor"
                                          : name == "KSTV_ODL" ? "ViewDelColor"

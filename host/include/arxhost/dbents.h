@@ -49,6 +49,10 @@ public:
     double radius() const;
     double startAngle() const;  // radians
     double endAngle() const;
+    Acad::ErrorStatus setCenter(const AcGePoint3d& p);
+    Acad::ErrorStatus setRadius(double r);
+    Acad::ErrorStatus setStartAngle(double radians);
+    Acad::ErrorStatus setEndAngle(double radians);
 };
 
 ARXHOST_ENTITY(AcDbEllipse, AcDbCurve)

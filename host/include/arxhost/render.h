@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "arxhost/acadstatus.h"
+#include "arxhost/dbid.h"
 
 class AcDbDatabase;
 
@@ -266,6 +267,12 @@ struct WalkOptions {
 // Adds the visible entities of the model space to `out`.
 Acad::ErrorStatus walkModelSpace(AcDbDatabase* db, DisplayList& out, const WalkOptions& opt,
                                  WalkStats* stats = nullptr);
+
+// The plan-view extents of each of the given entities of the model space, drawn on its own
+// as the picture draws it; empty extents for one that draws nothing (invisible, on a
+// frozen layer, erased). `out` gets one box per id, in their order.
+Acad::ErrorStatus measureEntities(AcDbDatabase* db, std::span<const AcDbObjectId> ids,
+                                  std::vector<Extents>& out);
 
 // Drawing units to pixels: px = (x - x0) * scale, py = height - (y - y0) * scale.
 struct View {
