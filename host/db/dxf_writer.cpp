@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "arxhost/dbents.h"
@@ -22,9 +22,9 @@ using db::TableKind;
 using db::Tag;
 
 bool isUnwrittenHeaderVariable(std::string_view name) {
-    static const std::set<std::string, std::less<>> names = {
-        "$DRAGMODE", "$DELOBJ", "$DIMFIT", "$DIMUNIT", "$BLIPMODE",
-        "$ATTREQ",   "$ISOLINES", "$FACETRES", "$PELLIPSE"};
+    static const std::set<std::string, std::less<>> names = {"$DRAGMODE", "$DELOBJ",   "$DIMFIT",
+                                                             "$DIMUNIT",  "$BLIPMODE", "$ATTREQ",
+                                                             "$ISOLINES", "$FACETRES", "$PELLIPSE"};
     return names.count(name) != 0;
 }
 
@@ -50,7 +50,7 @@ const std::array<CodeText, 1077>& codeTexts() {
 
 // Writes through a buffer of its own: one memcpy per code and per value.
 class Output {
-public:
+  public:
     explicit Output(int fd) : fd_(fd), buf_(new char[kSize]) {}
     void group(int code, std::string_view value) {
         if (n_ + value.size() + 16 > kSize) {
@@ -88,7 +88,7 @@ public:
     bool failed() const { return failed_; }
     const std::string& error() const { return error_; }
 
-private:
+  private:
     static constexpr std::size_t kSize = 1u << 20;
 
     // Most values are a few characters long, where one pass beats two library scans.
@@ -103,9 +103,12 @@ private:
     void caretValue(std::string_view value) {
         std::string enc;
         for (char c : value) {
-            if (c == '\n') enc += "^J";
-            else if (c == '\r') enc += "^M";
-            else enc += c;
+            if (c == '\n')
+                enc += "^J";
+            else if (c == '\r')
+                enc += "^M";
+            else
+                enc += c;
         }
         if (n_ + enc.size() + 1 > kSize) flush();
         bigText(enc);
@@ -136,7 +139,7 @@ private:
 };
 
 class Writer {
-public:
+  public:
     Writer(DbImpl& db, Output& out) : db_(db), out_(out) {}
 
     void write() {
@@ -155,7 +158,7 @@ public:
         out_.group(0, "EOF");
     }
 
-private:
+  private:
     void section(std::string_view name) {
         out_.group(0, "SECTION");
         out_.group(2, name);
@@ -185,11 +188,11 @@ private:
             bool stored = db_.headerValue(v.name) != std::string::npos;
             if ((isUnwrittenHeaderVariable(v.name) && !stored) || written.count(v.name)) continue;
             // Variables that repeat or appear only on condition are written when present.
-            bool conditional = std::strcmp(v.name, "$CUSTOMPROPERTYTAG") == 0 ||
-                               std::strcmp(v.name, "$CUSTOMPROPERTY") == 0 ||
-                               std::strcmp(v.name, "$CEPSNID") == 0 ||
-                               std::strcmp(v.name, "$DRAGVS") == 0 ||
-                               (v.kind == db::HeaderKind::Handle && std::strcmp(v.name, "$HANDSEED") != 0);
+            bool conditional =
+                std::strcmp(v.name, "$CUSTOMPROPERTYTAG") == 0 ||
+                std::strcmp(v.name, "$CUSTOMPROPERTY") == 0 ||
+                std::strcmp(v.name, "$CEPSNID") == 0 || std::strcmp(v.name, "$DRAGVS") == 0 ||
+                (v.kind == db::HeaderKind::Handle && std::strcmp(v.name, "$HANDSEED") != 0);
             if (conditional && db_.headerValue(v.name) == std::string::npos) continue;
             if (std::strcmp(v.name, "$CUSTOMPROPERTYTAG") == 0 ||
                 std::strcmp(v.name, "$CUSTOMPROPERTY") == 0)
@@ -315,11 +318,13 @@ private:
             std::size_t count = 0;
             if (table->children)
                 for (ObjStub* r : *table->children) count += !r->erased();
-            // The record count (70) is written as it is now.
+            // The record count (70) is written as it is now, as far as a 16-bit group
+            // holds it: readers take the records as they come, not by this count, but
+            // they refuse a value out of its group's range.
             std::vector<Tag> head = db_.unpack(table);
             for (Tag& t : head)
                 if (t.code == 70) {
-                    t.value = std::to_string(count);
+                    t.value = std::to_string(std::min<std::size_t>(count, 32767));
                     break;
                 }
             db_.setTags(table, head);
@@ -371,7 +376,8 @@ private:
 std::string backupName(const std::string& path) {
     std::size_t slash = path.rfind('/');
     std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ".bak";
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + ".bak";
     return path.substr(0, dot) + ".bak";
 }
 
@@ -430,7 +436,8 @@ Acad::ErrorStatus saveDxf(DbImpl& db, const std::string& path, bool keepBackup) 
         std::string bak = backupName(path);
         ::unlink(bak.c_str());
         if (::link(path.c_str(), bak.c_str()) != 0) {
-            db.lastError = path + ": cannot keep the old file as " + bak + ": " + std::strerror(errno);
+            db.lastError =
+                path + ": cannot keep the old file as " + bak + ": " + std::strerror(errno);
             return Acad::eFileAccessErr;
         }
     }

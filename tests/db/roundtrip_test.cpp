@@ -113,6 +113,30 @@ TEST(Save, ErasedObjectsAndTheirDictionaryEntriesAreLeftOut) {
     EXPECT_EQ(text.find("XRECORD"), std::string::npos);
 }
 
+// A table with more records than its 16-bit count group can hold (a combined drawing of
+// a large pair has that many anonymous blocks) still saves to a file the host reads back.
+TEST(Save, ATableWithMoreRecordsThanItsCountHoldsReadsBack) {
+    constexpr int kLayers = 66000;  // beyond what 16 bits hold, signed or not
+    std::string text = "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n0\n";
+    for (int i = 0; i < kLayers; ++i)
+        text += "  0\nLAYER\n  2\nL" + std::to_string(i) + "\n 70\n0\n 62\n7\n  6\nCONTINUOUS\n";
+    text += "  0\nENDTAB\n  0\nENDSEC\n  0\nEOF\n";
+    TempDir dir;
+    const std::string given = dir.path("many-layers.dxf"), saved = dir.path("saved.dxf");
+    writeFile(given, text);
+    AcDbDatabase db(false, true);
+    ASSERT_EQ(db.readDwgFile(given.c_str()), Acad::eOk) << db.lastErrorMessage();
+    ASSERT_EQ(db.saveAs(saved.c_str()), Acad::eOk);
+
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(back.readDwgFile(saved.c_str()), Acad::eOk) << back.lastErrorMessage();
+    AcDbLayerTable* layers = nullptr;
+    ASSERT_EQ(back.getLayerTable(layers, AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(layers->has("L0"));
+    EXPECT_TRUE(layers->has(("L" + std::to_string(kLayers - 1)).c_str()));
+    layers->close();
+}
+
 // A line break inside a value would end the value's line and split the record; the
 // writer caret-encodes it, for short values and for long ones alike.
 TEST(Save, LineBreaksInsideValuesAreCaretEncoded) {
