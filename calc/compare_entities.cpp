@@ -204,6 +204,8 @@ Verdict WalkGroups(Walk& walk, AcDbEntityGroupReader& o, AcDbEntityGroupReader& 
     }
 }
 
+bool WalkKnows(int code) { return GroupKindOf(code) != GroupKind::Unknown; }
+
 // The vertices or attributes of an entity; null for one that has none.
 AcDbObjectIterator* SubEntities(AcDbEntity* entity) {
     if (auto* p = AcDb2dPolyline::cast(entity)) return p->vertexIterator();
@@ -229,6 +231,11 @@ Verdict CompareGroups(AcDbEntity* oldEntity, AcDbEntity* newEntity, Walk& walk) 
         FailInternal(kUnitNew, 9402);
         return Verdict::Failed;
     }
+    // Most pairs of a revision are stored byte for byte alike; their lists are then equal
+    // without being read, unless a value could be unequal to itself (a precision below
+    // zero, a number that is not finite) or a group would stop the walk.
+    if (walk.precision >= 0 && arxhostEntitiesStoredAlike(oldName, newName, WalkKnows))
+        return Verdict::Equal;
     const bool xdata = CalcState().compareXdata;
     AcDbEntityGroupReader oldGroups(oldName, xdata);
     AcDbEntityGroupReader newGroups(newName, xdata);

@@ -398,6 +398,42 @@ bool AcDbEntityGroupReader::next(resbuf& group) {
     }
 }
 
+namespace {
+
+// Whether the number a real's text gives is surely finite: plain decimals of a few digits
+// are; an exponent or a long run of digits may overflow.
+bool SurelyFinite(std::string_view text) {
+    return text.size() <= 24 && text.find_first_of("eE") == std::string_view::npos;
+}
+
+}  // namespace
+
+bool arxhostEntitiesStoredAlike(const ads_name a, const ads_name b, bool (*comparable)(int code)) {
+    const ObjStub* x = liveStub(a);
+    const ObjStub* y = liveStub(b);
+    if (!x || !y || x->handle != y->handle || x->cls != y->cls || x->tagSize != y->tagSize)
+        return false;
+    const DbImpl& dx = x->db->impl();
+    const DbImpl& dy = y->db->impl();
+    const char* px = dx.arena.at(x->tagRef);
+    if (std::memcmp(px, dy.arena.at(y->tagRef), x->tagSize) != 0) return false;
+    std::string ox, oy;
+    if (ownerHandle(x, ox) != ownerHandle(y, oy)) return false;
+    PackedCursor c(px, x->tagSize);
+    TagRef t;
+    if (!c.next(t)) return true;  // the record type
+    while (c.next(t)) {
+        if (comparable && !comparable(t.code)) return false;
+        if ((t.code >= 330 && t.code <= 369) || t.code == 480 || t.code == 481) {
+            if ((dx.byHandleText(t.value) == nullptr) != (dy.byHandleText(t.value) == nullptr))
+                return false;
+        } else if (arxhost::dxf::kindOf(t.code) == ValueKind::Real && !SurelyFinite(t.value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Extended data from `from` on, of one application (null: all) as a chain.
 resbuf* arxhostXdataChain(const std::vector<Tag>& tags, std::size_t from, const char* app,
                           DbImpl* db) {

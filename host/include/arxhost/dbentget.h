@@ -44,6 +44,15 @@ resbuf* acdbEntGet(const ads_name ent);
 // The same with the extended data of the named applications ("*" for all) appended.
 resbuf* acdbEntGetX(const ads_name ent, const resbuf* apps);
 
+// Whether two entities (of one drawing or of two) are stored alike, so that acdbEntGetX
+// gives both the same groups but for the names, whose targets carry the same handles: the
+// same handle and class, the same groups with the same texts in the same order (extended
+// data included), the same owning entity, and each reference names an object in both
+// drawings or in neither. False too, so that the caller looks at the values itself, when
+// `comparable` (where given) refuses a group's code, or when a real's text may give a
+// number that is not finite. Far cheaper than reading both entities' groups.
+bool arxhostEntitiesStoredAlike(const ads_name a, const ads_name b, bool (*comparable)(int code));
+
 // Hands out an entity's groups one at a time, exactly as acdbEntGet does, followed when
 // asked by the extended data of all applications as xData() gives them; nothing is
 // built, so a caller that stops at the first group it needs reads no further. The group
