@@ -1,5 +1,6 @@
 // Each side database is saved three times, each time with the entities of the two other
-// categories of that drawing erased; no entity is copied and no database is built.
+// categories of that drawing erased; no entity is copied and no database is built. The
+// two sides share nothing, so the old side is saved on a thread of its own beside the new.
 #include "difference_drawings.h"
 
 #include <bit>
@@ -7,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <thread>
 
 #include "CL_main.h"
 #include "arxhost/db.h"
@@ -28,6 +31,7 @@ enum Location : int {
     kLockLayer = 9521,
     kCloseLockedLayer = 9522,
     kNoSideDatabase = 9530,
+    kSaveThread = 9531,
 };
 
 StepOutcome UnlockLayers(AcDbDatabase* database, AcDbObjectIdArray& layers) {
@@ -89,22 +93,63 @@ void MeasureUnrecordedExtents(AcDbDatabase* database) {
     if (!recorded) database->updateExt(true);
 }
 
-// Saves the database with only this category left unerased, its locked layers locked
-// for the length of the save.
-int SaveCategory(AcDbDatabase* database, const AcDbObjectIdArray& category,
-                 const AcDbObjectIdArray& lockedLayers, const std::string& path,
-                 const char* label) {
-    if (category.isEmpty()) return 1;
-    if (!SetLayersLocked(lockedLayers, true)) return 0;
-    if (database->saveAs(path.c_str(), AcDb::kDHL_1027) != Acad::eOk) {
-        // The host's reason names the file.
-        FailCall(std::string("Saving ") + label +
-                 " difference drawing failed.\nPossibly the file is open in AutoCAD or in "
-                 "another application,\nor the disk may be full.\n" +
-                 database->lastErrorMessage());
+// What stopped one side's saves: the location of a step, or the text of a failed save.
+// It is reported by the job's thread once both sides are done: reporting hands the job's
+// value to the host, which only that thread may do.
+struct SideOutcome {
+    StepOutcome step = kStepOk;
+    std::string failedSave;
+    bool failed() const { return step != kStepOk || !failedSave.empty(); }
+};
+
+int Report(const SideOutcome& outcome) {
+    if (!outcome.failedSave.empty()) {
+        FailCall(outcome.failedSave);
         return 0;
     }
-    return SetLayersLocked(lockedLayers, false);
+    return ReportStep(outcome.step);
+}
+
+// One category of a side: its entities, its file, and the label its failure names.
+struct CategoryFile {
+    const AcDbObjectIdArray& entities;
+    const std::string& path;
+    const char* label;
+};
+
+// Saves the database with only this category left unerased, its locked layers locked
+// for the length of the save.
+SideOutcome SaveCategory(AcDbDatabase* database, const CategoryFile& category,
+                         const AcDbObjectIdArray& lockedLayers) {
+    if (category.entities.isEmpty()) return {};
+    if (StepOutcome s = LockLayers(lockedLayers, true); s != kStepOk) return {s, {}};
+    if (database->saveAs(category.path.c_str(), AcDb::kDHL_1027) != Acad::eOk) {
+        // The host's reason names the file.
+        return {kStepOk, std::string("Saving ") + category.label +
+                             " difference drawing failed.\nPossibly the file is open in AutoCAD or "
+                             "in another application,\nor the disk may be full.\n" +
+                             database->lastErrorMessage()};
+    }
+    return {LockLayers(lockedLayers, false), {}};
+}
+
+// The three saves of one side; at each exactly one category is left unerased.
+SideOutcome SaveSide(AcDbDatabase* database, const CategoryFile (&files)[3],
+                     const AcDbObjectIdArray& lockedLayers) {
+    const AcDbObjectIdArray& a = files[0].entities;
+    const AcDbObjectIdArray& b = files[1].entities;
+    const AcDbObjectIdArray& c = files[2].entities;
+    StepOutcome s = kStepOk;
+    auto run = [&s](const AcDbObjectIdArray& list, bool erasing) {
+        if (s == kStepOk) s = SwitchErased(list, erasing);
+        return s == kStepOk;
+    };
+    if (!run(b, true) || !run(c, true)) return {s, {}};
+    if (SideOutcome o = SaveCategory(database, files[0], lockedLayers); o.failed()) return o;
+    if (!run(b, false) || !run(a, true)) return {s, {}};
+    if (SideOutcome o = SaveCategory(database, files[1], lockedLayers); o.failed()) return o;
+    if (!run(c, false) || !run(b, true)) return {s, {}};
+    return SaveCategory(database, files[2], lockedLayers);
 }
 
 }  // namespace
@@ -157,17 +202,23 @@ int WriteDifferenceDrawings(CategoryLists& lists, const AcDbObjectIdArray& oldLo
     AcDbDatabase* newDb = CalcState().job.newDb.get();
     AcDbDatabase* oldDb = CalcState().job.oldDb.get();
     if (!newDb || !oldDb) return ReportStep(kNoSideDatabase);
-    // At each save exactly one category of the database is left unerased.
-    return EraseAll(lists.nad) && EraseAll(lists.nch) &&
-           SaveCategory(newDb, lists.nun, newLockedLayers, paths.nun, "UNN") &&
-           UneraseAll(lists.nad) && EraseAll(lists.nun) &&
-           SaveCategory(newDb, lists.nad, newLockedLayers, paths.nad, "ADD") &&
-           UneraseAll(lists.nch) && EraseAll(lists.nad) &&
-           SaveCategory(newDb, lists.nch, newLockedLayers, paths.nch, "CHN") &&
-           EraseAll(lists.odl) && EraseAll(lists.och) &&
-           SaveCategory(oldDb, lists.oun, oldLockedLayers, paths.oun, "UNO") &&
-           UneraseAll(lists.odl) && EraseAll(lists.oun) &&
-           SaveCategory(oldDb, lists.odl, oldLockedLayers, paths.odl, "DEL") &&
-           UneraseAll(lists.och) && EraseAll(lists.odl) &&
-           SaveCategory(oldDb, lists.och, oldLockedLayers, paths.och, "CHO");
+    const CategoryFile newFiles[3] = {{lists.nun, paths.nun, "UNN"},
+                                      {lists.nad, paths.nad, "ADD"},
+                                      {lists.nch, paths.nch, "CHN"}};
+    const CategoryFile oldFiles[3] = {{lists.oun, paths.oun, "UNO"},
+                                      {lists.odl, paths.odl, "DEL"},
+                                      {lists.och, paths.och, "CHO"}};
+    SideOutcome newSide, oldSide;
+    {
+        std::jthread oldSaves([&] {
+            try {
+                oldSide = SaveSide(oldDb, oldFiles, oldLockedLayers);
+            } catch (const std::exception&) {
+                oldSide = {kSaveThread, {}};
+            }
+        });
+        newSide = SaveSide(newDb, newFiles, newLockedLayers);
+    }
+    // The new side's failure first, as when the new side was saved before the old.
+    return Report(newSide) && Report(oldSide);
 }

@@ -257,11 +257,13 @@ StepOutcome CollectErased(const AcDbBlockTableRecord* oldRecord, CategoryLists& 
 
 bool UserAskedToStop() { return acedUsrBrk() != 0 || !ProgressDialogExists(); }
 
-int SwitchErased(const AcDbObjectIdArray& list, bool erasing) {
+}  // namespace
+
+StepOutcome SwitchErased(const AcDbObjectIdArray& list, bool erasing) {
     for (const AcDbObjectId& id : list) {
         OpenedObject<AcDbEntity> entity;
         if (acdbOpenAcDbEntity(entity.out(), id, AcDb::kForWrite, !erasing) != Acad::eOk)
-            return ReportStep(erasing ? kOpenToErase : kOpenToRestore);
+            return erasing ? kOpenToErase : kOpenToRestore;
         StepOutcome s = kStepOk;
         if (entity->erase(erasing) != Acad::eOk) {
             s = erasing ? kErase : kRestore;
@@ -273,13 +275,11 @@ int SwitchErased(const AcDbObjectIdArray& list, bool erasing) {
             s = erasing ? kCloseErased : kCloseRestored;
         if (s != kStepOk) {
             entity.close();
-            return ReportStep(s);
+            return s;
         }
     }
-    return 1;
+    return kStepOk;
 }
-
-}  // namespace
 
 int ReportStep(StepOutcome step) {
     if (step == kStepOk) return 1;
@@ -310,8 +310,8 @@ int MatchEntities(AcDbBlockTableRecord* oldRecord, AcDbBlockTableRecord* newReco
     return UneraseAll(lists.oun) && UneraseAll(lists.och) ? 1 : 0;
 }
 
-int EraseAll(const AcDbObjectIdArray& list) { return SwitchErased(list, true); }
-int UneraseAll(const AcDbObjectIdArray& list) { return SwitchErased(list, false); }
+int EraseAll(const AcDbObjectIdArray& list) { return ReportStep(SwitchErased(list, true)); }
+int UneraseAll(const AcDbObjectIdArray& list) { return ReportStep(SwitchErased(list, false)); }
 
 int CountClass(const std::string& displayName, CountColumn column) {
     return ReportStep(CountName(displayName, column));

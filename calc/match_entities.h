@@ -53,6 +53,9 @@ inline constexpr StepOutcome kStepReported = -1;
 inline constexpr StepOutcome kStepAbort = -2;
 // Fails the call for the step's outcome; answers 1 for kStepOk, else 0.
 int ReportStep(StepOutcome step);
+// Erases (or restores) every entity of the list, reporting nothing, so that a thread
+// other than the job's may run it on a database of its own.
+StepOutcome SwitchErased(const AcDbObjectIdArray& list, bool erasing);
 
 // An object a step opened: closed when the step lets go of it, on every way out.
 template <class T>

@@ -242,6 +242,8 @@ TEST_F(DifferenceDrawings, OnlyTheCategoriesWithEntitiesAreWritten) {
     EXPECT_EQ(ModelSpaceHandles(*nad), "F04");
 }
 
+// The two sides are saved side by side: a failure on one side stops that side's later
+// saves, not the other side's.
 TEST_F(DifferenceDrawings, AFailingSaveNamesItsCategoryAndKeepsTheEarlierDrawings) {
     ReadAndMatch();
     paths_.nch = dir_.path() + "missing/KSTV_NCH.DWG";
@@ -257,7 +259,20 @@ TEST_F(DifferenceDrawings, AFailingSaveNamesItsCategoryAndKeepsTheEarlierDrawing
     EXPECT_TRUE(CalcState().job.newDb);
     EXPECT_TRUE(Exists(paths_.nun));
     EXPECT_TRUE(Exists(paths_.nad));
-    EXPECT_FALSE(Exists(paths_.oun));
+    for (const std::string* path : {&paths_.oun, &paths_.odl, &paths_.och})
+        EXPECT_TRUE(Exists(*path)) << *path;
+}
+
+TEST_F(DifferenceDrawings, AFailingSaveOfTheOldSideIsReportedOnceTheNewSideIsSaved) {
+    ReadAndMatch();
+    paths_.oun = dir_.path() + "missing/KSTV_OUN.DWG";
+    EXPECT_EQ(WriteDifferenceDrawings(lists_, oldLocked_, newLocked_, paths_), 0);
+    EXPECT_EQ(CalcState().callMessage.substr(0, 38), "Saving UNO difference drawing failed.\n");
+    EXPECT_TRUE(CalcState().resultReturned);
+    for (const std::string* path : {&paths_.nun, &paths_.nad, &paths_.nch})
+        EXPECT_TRUE(Exists(*path)) << *path;
+    EXPECT_FALSE(Exists(paths_.odl));
+    EXPECT_FALSE(Exists(paths_.och));
 }
 
 // --- extents file ----------------------------------------------------------------------
