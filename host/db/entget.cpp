@@ -6,6 +6,7 @@
 // - hard pointers 480 and 481 are handed out as entity names under group 340, the code
 //   whose meaning they share, so a changed reference is seen like any other pointer;
 // - arbitrary handles 320-329 and 390-399 stay texts (the handle as written).
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -403,7 +404,15 @@ namespace {
 // Whether the number a real's text gives is surely finite: plain decimals of a few digits
 // are; an exponent or a long run of digits may overflow.
 bool SurelyFinite(std::string_view text) {
-    return text.size() <= 24 && text.find_first_of("eE") == std::string_view::npos;
+    if (text.size() > 24) return false;
+    for (char c : text)
+        if ((c | 0x20) == 'e') return false;
+    return true;
+}
+
+// The handle of the entity a description shows as the owner; 0 for none.
+std::uint64_t OwningEntity(const ObjStub* s) {
+    return s->owner && (s->owner->flags & ObjStub::kEntity) ? s->owner->handle : 0;
 }
 
 }  // namespace
@@ -417,8 +426,7 @@ bool arxhostEntitiesStoredAlike(const ads_name a, const ads_name b, bool (*compa
     const DbImpl& dy = y->db->impl();
     const char* px = dx.arena.at(x->tagRef);
     if (std::memcmp(px, dy.arena.at(y->tagRef), x->tagSize) != 0) return false;
-    std::string ox, oy;
-    if (ownerHandle(x, ox) != ownerHandle(y, oy)) return false;
+    if (OwningEntity(x) != OwningEntity(y)) return false;
     PackedCursor c(px, x->tagSize);
     TagRef t;
     if (!c.next(t)) return true;  // the record type

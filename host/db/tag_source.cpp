@@ -18,7 +18,7 @@
 namespace arxhost::dxf {
 namespace {
 
-constexpr std::size_t kBlockSize = 4u << 20;
+constexpr std::size_t kBlockSize = 1u << 20;
 constexpr std::size_t kMaxLine = 64u << 20;  // longer lines are taken as a broken file
 
 // Groups of one block of an ASCII file. The values point into the block's bytes (or into
