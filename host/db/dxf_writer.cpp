@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -91,12 +92,21 @@ class Output {
   private:
     static constexpr std::size_t kSize = 1u << 20;
 
-    // Most values are a few characters long, where one pass beats two library scans.
+    // Most values are a few characters long: they are looked at eight bytes at a time,
+    // where a byte equal to a line break turns to zero.
     static bool hasLineBreak(std::string_view v) {
         if (v.size() > 64)
             return std::memchr(v.data(), '\n', v.size()) || std::memchr(v.data(), '\r', v.size());
-        for (char c : v)
-            if (c == '\n' || c == '\r') return true;
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+        auto hasZeroByte = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHigh) != 0; };
+        std::size_t i = 0;
+        for (; i + 8 <= v.size(); i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, v.data() + i, 8);
+            if (hasZeroByte(w ^ (kOnes * '\n')) || hasZeroByte(w ^ (kOnes * '\r'))) return true;
+        }
+        for (; i < v.size(); ++i)
+            if (v[i] == '\n' || v[i] == '\r') return true;
         return false;
     }
 

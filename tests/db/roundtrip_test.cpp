@@ -144,7 +144,8 @@ TEST(Save, LineBreaksInsideValuesAreCaretEncoded) {
     AcDbDatabase db;
     const std::string longText = std::string(70, 'x') + "\nend";
     for (const std::string& text :
-         {std::string("first\nsecond"), std::string("third\rfourth"), longText}) {
+         {std::string("first\nsecond"), std::string("third\rfourth"), longText,
+          std::string("12345678\ntail"), std::string("0123456789abcdef\r")}) {
         AcDbBlockTableRecord* ms = nullptr;
         ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
         auto* t = new AcDbText(AcGePoint3d(0, 0, 0), text.c_str());
@@ -158,9 +159,11 @@ TEST(Save, LineBreaksInsideValuesAreCaretEncoded) {
     EXPECT_NE(written.find("\nfirst^Jsecond\n"), std::string::npos);
     EXPECT_NE(written.find("\nthird^Mfourth\n"), std::string::npos);
     EXPECT_NE(written.find("\n" + std::string(70, 'x') + "^Jend\n"), std::string::npos);
+    EXPECT_NE(written.find("\n12345678^Jtail\n"), std::string::npos);
+    EXPECT_NE(written.find("\n0123456789abcdef^M\n"), std::string::npos);
     AcDbDatabase back(false, true);
     ASSERT_EQ(back.readDwgFile(path.c_str()), Acad::eOk) << back.lastErrorMessage();
-    EXPECT_EQ(modelSpace(back).size(), 3u);
+    EXPECT_EQ(modelSpace(back).size(), 5u);
 }
 
 }  // namespace
