@@ -329,5 +329,6 @@ std::string ChangeListJson(const ChangeList& list) {
             .field("new", v.newValue)
             .close('}');
     json.close(']').close('}');
-    return out + '\n';
+    out += '\n';  // in place: the text of a large list is tens of megabytes
+    return out;
 }
