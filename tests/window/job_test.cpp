@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <utility>
 
 #include "command_line.h"
 #include "drawing_view.h"
@@ -132,18 +133,20 @@ class JobTest : public QObject {
     }
 
     void cancelInTheProgressDialogStopsTheJob() {
-        // A pair large enough for the job to take a while, made in a drawing of its own.
+        // A pair large enough for the job to take a while, each made in a drawing of its
+        // own: the same lines under the same handles, each one longer in the new drawing,
+        // so that every pair is compared group by group and listed as changed.
         const QString oldPath = fixture_->folder() + "/old.dxf";
         const QString newPath = fixture_->folder() + "/new.dxf";
-        type("NEW");
-        type("(setq i 0)");
-        type(
-            "(repeat 20000 (entmake (list '(0 . \"LINE\") (list 10 i 0.0 0.0) (list 11 i 1.0 0.0)))"
-            " (setq i (1+ i)))");
-        type("SAVEAS \"" + oldPath + "\"");
-        type("(entmake '((0 . \"CIRCLE\") (10 5.0 5.0 0.0) (40 . 2.0)))");
-        type("SAVEAS \"" + newPath + "\"");
-        type("CLOSE");
+        for (const auto& [path, length] : {std::pair{oldPath, 1.0}, std::pair{newPath, 2.0}}) {
+            type("NEW");
+            type("(setq i 0)");
+            type(QString("(repeat 20000 (entmake (list '(0 . \"LINE\") (list 10 i 0.0 0.0) "
+                         "(list 11 i %1 0.0))) (setq i (1+ i)))")
+                     .arg(length, 0, 'f', 1));
+            type("SAVEAS \"" + path + "\"");
+            type("CLOSE");
+        }
         QCOMPARE(fixture_->window().documents().count(), 1);
 
         MessageBoxes boxes;
