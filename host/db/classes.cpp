@@ -2,6 +2,7 @@
 // from and writes to.
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "arxhost/dbsymtb.h"
@@ -10,6 +11,8 @@
 AcRxClass::AcRxClass(const char* name, const AcRxClass* parent, const char* dxfName,
                      Factory create)
     : name_(name), parent_(parent), dxfName_(dxfName), create_(create) {
+    // A class is made at its first use, which may come on any thread that reads a drawing.
+    std::lock_guard<std::mutex> lock(arxhost::db::classRegistryMutex());
     arxhost::db::classRegistry()[name] = this;
 }
 
@@ -20,6 +23,7 @@ bool AcRxClass::isDerivedFrom(const AcRxClass* other) const {
 }
 
 const AcRxClass* AcRxClass::byName(const char* name) {
+    std::lock_guard<std::mutex> lock(arxhost::db::classRegistryMutex());
     auto& reg = arxhost::db::classRegistry();
     auto it = reg.find(name);
     return it == reg.end() ? nullptr : it->second;
@@ -29,6 +33,10 @@ namespace arxhost::db {
 std::map<std::string, const AcRxClass*>& classRegistry() {
     static std::map<std::string, const AcRxClass*> reg;
     return reg;
+}
+std::mutex& classRegistryMutex() {
+    static std::mutex m;
+    return m;
 }
 }  // namespace arxhost::db
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,7 @@ struct RecordTraits {
 
 const AcRxClass* classForRecord(std::string_view type, const RecordTraits& t, bool inObjects);
 std::map<std::string, const AcRxClass*>& classRegistry();
+// Guards the registry, which grows as classes are first used.
+std::mutex& classRegistryMutex();
 
 }  // namespace arxhost::db

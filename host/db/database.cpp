@@ -1,4 +1,6 @@
 #include <ctime>
+#include <exception>
+#include <thread>
 
 #include "arxhost/dbdatabase.h"
 #include "arxhost/dbentget.h"
@@ -46,8 +48,23 @@ std::pair<Acad::ErrorStatus, Acad::ErrorStatus> arxhost::readDwgFiles(AcDbDataba
     if (!firstName || !*firstName || !secondName || !*secondName)
         return {Acad::eInvalidInput, Acad::eInvalidInput};
     PendingRead a(firstName, shareMode), b(secondName, shareMode);
-    const Acad::ErrorStatus esFirst = first.readDwgFile(a);
-    return {esFirst, second.readDwgFile(b)};
+    // The two databases share nothing, so the second drawing is read on a thread of its own
+    // beside the first: a reading keeps about one core busy. What the thread throws is
+    // thrown here, as when the drawings were read one after the other.
+    Acad::ErrorStatus esFirst = Acad::eOk, esSecond = Acad::eOk;
+    std::exception_ptr thrown;
+    {
+        std::jthread other([&] {
+            try {
+                esSecond = second.readDwgFile(b);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+        });
+        esFirst = first.readDwgFile(a);
+    }
+    if (thrown) std::rethrow_exception(thrown);
+    return {esFirst, esSecond};
 }
 
 Acad::ErrorStatus AcDbDatabase::readDwgFile(PendingRead& pending) {
