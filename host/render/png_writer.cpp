@@ -1,10 +1,14 @@
 // PNG back end: the display list painted with cairo, antialiased, 1 px lines.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
+#include "render/geom.h"
 #include "render/output.h"
+#include "render/pixel_strokes.h"
 #include "render/text_metrics.h"
 
 namespace arxhost::render {
@@ -85,6 +89,49 @@ void farEllipse(cairo_t* cr, Pt c, Pt u, Pt v, double t0, double t1, double reac
         std::vector<Pt> piece = flattenEllipse(c, u, v, a, a + dt, std::max(1, n));
         clippedLinePath(cr, piece, view, false);
     }
+}
+
+// Whether a line shows solid at this scale (a dash pattern of a few pixels reads as one).
+bool solid(const DisplayList& list, const Primitive& p, const View& view) {
+    double period = 0;
+    for (double x : list.dashes(p)) period += std::abs(x);
+    return !(period * view.scale >= 4);
+}
+
+// The pixel outline of a solid polyline or elliptic arc for PixelStrokes: the arc as chords
+// within cairo's tolerance (0.1 px), each at least a line width long so that chords that
+// are not neighbours stay apart. False for other primitives and for arcs too small or too
+// flat for that.
+bool thinLine(const DisplayList& list, const Primitive& p, const View& view, std::vector<Pt>& px,
+              bool& closed) {
+    if (p.kind != PrimitiveKind::Polyline && p.kind != PrimitiveKind::Ellipse) return false;
+    if (!solid(list, p, view)) return false;
+    auto pts = list.points(p);
+    px.clear();
+    if (p.kind == PrimitiveKind::Polyline) {
+        for (Pt q : pts) px.push_back(view.toPixel(q));
+        closed = p.closed;
+        return true;
+    }
+    auto [t0, t1] = list.params(p);
+    Pt c = view.toPixel(pts[0]);
+    Pt u{pts[1].x * view.scale, -pts[1].y * view.scale};
+    Pt v{pts[2].x * view.scale, -pts[2].y * view.scale};
+    // The ellipse's semi-axes: the singular values of [u v].
+    double sum = u.x * u.x + u.y * u.y + v.x * v.x + v.y * v.y;
+    double det = std::abs(u.x * v.y - u.y * v.x);
+    double root = std::sqrt(std::max(0.0, sum * sum - 4 * det * det));
+    double major = std::sqrt((sum + root) / 2), minor = std::sqrt(std::max(0.0, sum - root) / 2);
+    constexpr double kTolerance = 0.1;
+    if (!(major > 2 * kTolerance) || !(major <= PixelStrokes::kMaxSide)) return false;
+    double sweep = t1 - t0;
+    if (!(sweep > 0) || !(sweep <= 2 * kPi + 1e-9)) return false;
+    double step = 2 * std::acos(1 - kTolerance / major);
+    int n = std::max(1, static_cast<int>(std::ceil(sweep / step)));
+    if (2 * minor * std::sin(sweep / n / 2) < 1) return false;
+    px = flattenEllipse(c, u, v, t0, t1, n);
+    closed = sweep >= 2 * kPi - 1e-9;
+    return true;
 }
 
 }  // namespace
@@ -200,8 +247,24 @@ bool writePng(const DisplayList& list, const View& view, Background bg, const Te
     cairo_paint(c);
     preparePainting(c);
     ShowTest shows(list, view);
+    // Small solid lines go straight into the pixels; cairo and PixelStrokes take turns on
+    // the surface in drawing order (flushed before writing to it, marked dirty after).
+    PixelStrokes direct(cairo_image_surface_get_data(surface.get()), view.width, view.height,
+                        cairo_image_surface_get_stride(surface.get()));
+    bool cairoLast = true;
+    std::vector<Pt> px;
     for (const Primitive& p : list.primitives()) {
         if (!shows(p)) continue;
+        bool closed = false;
+        if (thinLine(list, p, view, px, closed)) {
+            if (cairoLast) cairo_surface_flush(surface.get());
+            cairoLast = false;
+            if (direct.stroke(px, closed, p.kind == PrimitiveKind::Ellipse,
+                              resolveColor(p.color, bg)))
+                continue;
+        }
+        if (!cairoLast) cairo_surface_mark_dirty(surface.get());
+        cairoLast = true;
         paintPrimitive(c, list, p, view, bg, metrics);
         if (cairo_status(c) != CAIRO_STATUS_SUCCESS) {
             // A bad matrix or path puts the context in an error state: start a fresh one
@@ -211,6 +274,7 @@ bool writePng(const DisplayList& list, const View& view, Background bg, const Te
             preparePainting(c);
         }
     }
+    if (!cairoLast) cairo_surface_mark_dirty(surface.get());
     cairo_surface_flush(surface.get());
     cairo_status_t st = cairo_surface_write_to_png(surface.get(), path.c_str());
     if (st != CAIRO_STATUS_SUCCESS) {
