@@ -87,11 +87,14 @@ std::uint32_t lerp(std::uint32_t src, std::uint32_t a, std::uint32_t dst) {
 
 }  // namespace
 
-PixelStrokes::PixelStrokes(unsigned char* pixels, int width, int height, int stride)
+PixelStrokes::PixelStrokes(unsigned char* pixels, int width, int height, int stride, int top,
+                           int bottom)
     : pixels_(pixels),
       width_(width),
       height_(height),
       stride_(stride),
+      top_(top),
+      bottom_(bottom),
       cells_(static_cast<std::size_t>(kMaxSide + 4) * (kMaxSide + 4), 0.0f),
       rowFirst_(kMaxSide + 4),
       rowLast_(kMaxSide + 4) {}
@@ -156,6 +159,7 @@ void PixelStrokes::simplify(bool closed) {
 
 bool PixelStrokes::stroke(std::span<const Pt> px, bool closed, bool convex, Rgb rgb) {
     if (!prepare(px, closed)) return false;
+    if (oy_ + tileHeight_ <= top_ || oy_ >= bottom_) return true;
     // Two points closed on themselves draw the same capsule as the open segment.
     if (path_.size() <= 2) closed = false;
     const std::size_t n = path_.size();
@@ -450,6 +454,10 @@ void PixelStrokes::blend(Rgb rgb) {
     for (int y = 0; y < tileHeight_; ++y) {
         if (rowLast_[y] < rowFirst_[y]) continue;
         float* row = &cells_[static_cast<std::size_t>(y) * tileWidth_];
+        if (oy_ + y < top_ || oy_ + y >= bottom_) {
+            std::fill(row + rowFirst_[y], row + rowLast_[y] + 1, 0.0f);
+            continue;
+        }
         auto* out = reinterpret_cast<std::uint32_t*>(pixels_ +
                                                      static_cast<std::size_t>(oy_ + y) * stride_) +
                     ox_;

@@ -18,10 +18,12 @@ namespace arxhost::render {
 // a few levels (cairo samples 15 rows a pixel); no pixel is touched that cairo leaves.
 class PixelStrokes {
   public:
-    // `stride` in bytes, as cairo gives it.
-    PixelStrokes(unsigned char* pixels, int width, int height, int stride);
+    // `stride` in bytes, as cairo gives it. Only rows `top` to `bottom` (excluded) are
+    // painted: another painter may paint the others at the same time.
+    PixelStrokes(unsigned char* pixels, int width, int height, int stride, int top, int bottom);
 
-    // Paints the line through `px` (pixel coordinates) in `rgb` (0xRRGGBB). False,
+    // Paints the line through `px` (pixel coordinates of the whole picture) in `rgb`
+    // (0xRRGGBB); a line wholly outside the rows painted is done at once. False,
     // painting nothing, when the line is not one this painter takes: it reaches the
     // picture's edge, is larger than a tile, turns back on itself sharper than a right
     // angle, or has parts closer than a line width that are not neighbours (areas that
@@ -61,6 +63,7 @@ class PixelStrokes {
 
     unsigned char* pixels_;
     int width_, height_, stride_;
+    int top_, bottom_;
     int ox_ = 0, oy_ = 0, tileWidth_ = 0, tileHeight_ = 0;
     std::vector<Pt> path_;  // deduplicated points, tile coordinates
     struct Segment {

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "render/geom.h"
@@ -232,25 +234,66 @@ void preparePainting(cairo_t* cr) {
     cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
 }
 
-bool writePng(const DisplayList& list, const View& view, Background bg, const TextMetrics& metrics,
-              const std::string& path, std::string& error) {
-    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, view.width, view.height));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-        error = std::string("cannot make a picture of that size: ") +
-                cairo_status_to_string(cairo_surface_status(surface.get()));
-        return false;
+namespace {
+
+// Rows [top, bottom) of the picture, painted by one thread.
+struct Band {
+    int top, bottom;
+};
+
+// Whether a primitive painted by cairo can touch the band's rows: its box in pixels with
+// room for the pen, and for a text's accents and descenders.
+bool reaches(const DisplayList& list, const Primitive& p, const View& view, const Band& band) {
+    if (band.top == 0 && band.bottom == view.height) return true;
+    double low, high, margin = 2;
+    switch (p.kind) {
+        case PrimitiveKind::InfiniteLine:
+            return true;
+        case PrimitiveKind::Ellipse: {
+            auto pts = list.points(p);
+            double reach = std::hypot(pts[1].x, pts[1].y) + std::hypot(pts[2].x, pts[2].y);
+            low = pts[0].y - reach;
+            high = pts[0].y + reach;
+            break;
+        }
+        default: {
+            Extents e = list.bounds(p);
+            if (e.empty()) return true;
+            low = e.minY;
+            high = e.maxY;
+            if (p.kind == PrimitiveKind::Text) {
+                TextRun r = list.text(p);
+                margin += view.scale * std::hypot(r.yAxis.x, r.yAxis.y);
+            }
+        }
     }
-    std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
-    cairo_t* c = cr.get();
-    setColor(c, backgroundRgb(bg));
-    cairo_paint(c);
-    preparePainting(c);
+    double rowHigh = view.toPixel({0, low}).y, rowLow = view.toPixel({0, high}).y;
+    return !(rowHigh + margin < band.top || rowLow - margin > band.bottom);
+}
+
+// Paints every primitive that touches the band into its rows of the picture `data`: small
+// solid lines straight into the pixels, the rest with cairo. Each pixel gets what a
+// picture painted whole gives it.
+void paintBand(unsigned char* data, int stride, const Band& band, const DisplayList& list,
+               const View& view, Background bg, const TextMetrics& metrics) {
+    // Cairo paints the whole picture's rows, clipped to the band's (a surface of the band
+    // alone would place some glyphs differently).
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create_for_data(
+        data, CAIRO_FORMAT_RGB24, view.width, view.height, stride));
+    auto context = [&] {
+        cairo_t* c = cairo_create(surface.get());
+        if (band.top > 0 || band.bottom < view.height) {
+            cairo_rectangle(c, 0, band.top, view.width, band.bottom - band.top);
+            cairo_clip(c);
+        }
+        preparePainting(c);
+        return c;
+    };
+    std::unique_ptr<cairo_t, ContextDeleter> cr(context());
     ShowTest shows(list, view);
-    // Small solid lines go straight into the pixels; cairo and PixelStrokes take turns on
-    // the surface in drawing order (flushed before writing to it, marked dirty after).
-    PixelStrokes direct(cairo_image_surface_get_data(surface.get()), view.width, view.height,
-                        cairo_image_surface_get_stride(surface.get()));
+    PixelStrokes direct(data, view.width, view.height, stride, band.top, band.bottom);
+    // Cairo and PixelStrokes take turns on the surface in drawing order (flushed before
+    // writing to it, marked dirty after).
     bool cairoLast = true;
     std::vector<Pt> px;
     for (const Primitive& p : list.primitives()) {
@@ -263,19 +306,77 @@ bool writePng(const DisplayList& list, const View& view, Background bg, const Te
                               resolveColor(p.color, bg)))
                 continue;
         }
+        if (!reaches(list, p, view, band)) continue;
         if (!cairoLast) cairo_surface_mark_dirty(surface.get());
         cairoLast = true;
-        paintPrimitive(c, list, p, view, bg, metrics);
-        if (cairo_status(c) != CAIRO_STATUS_SUCCESS) {
+        paintPrimitive(cr.get(), list, p, view, bg, metrics);
+        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
             // A bad matrix or path puts the context in an error state: start a fresh one
             // on the same picture so one entity cannot blank the rest.
-            cr.reset(cairo_create(surface.get()));
-            c = cr.get();
-            preparePainting(c);
+            cr.reset(context());
         }
     }
     if (!cairoLast) cairo_surface_mark_dirty(surface.get());
     cairo_surface_flush(surface.get());
+}
+
+// The row that splits the primitives in two halves of about equal work (by where they
+// start, from a sample of them).
+int middleRow(const DisplayList& list, const View& view) {
+    std::vector<double> rows;
+    auto prims = list.primitives();
+    for (std::size_t i = 0; i < prims.size(); i += 16) {
+        const Primitive& p = prims[i];
+        auto pts = list.points(p);
+        if (p.kind != PrimitiveKind::Text && pts.empty()) continue;
+        Pt at = p.kind == PrimitiveKind::Text ? list.text(p).origin : pts[0];
+        double row = view.toPixel(at).y;
+        if (std::isfinite(row)) rows.push_back(std::clamp(row, 0.0, double(view.height)));
+    }
+    if (rows.empty()) return view.height / 2;
+    std::nth_element(rows.begin(), rows.begin() + rows.size() / 2, rows.end());
+    return std::clamp(static_cast<int>(rows[rows.size() / 2]), 1, view.height - 1);
+}
+
+}  // namespace
+
+bool writePng(const DisplayList& list, const View& view, Background bg, const TextMetrics& metrics,
+              const std::string& path, std::string& error, std::size_t twoThreadsFrom) {
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, view.width, view.height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        error = std::string("cannot make a picture of that size: ") +
+                cairo_status_to_string(cairo_surface_status(surface.get()));
+        return false;
+    }
+    {
+        std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
+        setColor(cr.get(), backgroundRgb(bg));
+        cairo_paint(cr.get());
+    }
+    cairo_surface_flush(surface.get());
+    unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    if (list.primitives().size() >= twoThreadsFrom && view.height >= 2 &&
+        std::thread::hardware_concurrency() >= 2) {
+        // Two bands side by side: each paints what touches its rows.
+        const int middle = middleRow(list, view);
+        std::exception_ptr failed;
+        {
+            std::jthread worker([&] {
+                try {
+                    paintBand(data, stride, {middle, view.height}, list, view, bg, metrics);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            });
+            paintBand(data, stride, {0, middle}, list, view, bg, metrics);
+        }
+        if (failed) std::rethrow_exception(failed);
+    } else {
+        paintBand(data, stride, {0, view.height}, list, view, bg, metrics);
+    }
+    cairo_surface_mark_dirty(surface.get());
     cairo_status_t st = cairo_surface_write_to_png(surface.get(), path.c_str());
     if (st != CAIRO_STATUS_SUCCESS) {
         error = "cannot write " + path + ": " + cairo_status_to_string(st);
