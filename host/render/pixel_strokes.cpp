@@ -52,20 +52,38 @@ inline int ceilInt(double x) {
     return i + (x > i);
 }
 
-double distanceToSegment(Pt p, Pt a, Pt b) {
+double squaredDistanceToSegment(Pt p, Pt a, Pt b) {
     double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0;
-    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+    double ex = p.x - a.x - t * dx, ey = p.y - a.y - t * dy;
+    return ex * ex + ey * ey;
 }
 
 double cross(Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
-double segmentDistance(Pt a, Pt b, Pt c, Pt d) {
+double squaredSegmentDistance(Pt a, Pt b, Pt c, Pt d) {
     double d1 = cross(a, b, c), d2 = cross(a, b, d), d3 = cross(c, d, a), d4 = cross(c, d, b);
     if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
         return 0;  // they cross
-    return std::min({distanceToSegment(a, c, d), distanceToSegment(b, c, d),
-                     distanceToSegment(c, a, b), distanceToSegment(d, a, b)});
+    return std::min({squaredDistanceToSegment(a, c, d), squaredDistanceToSegment(b, c, d),
+                     squaredDistanceToSegment(c, a, b), squaredDistanceToSegment(d, a, b)});
+}
+
+// The angle of a vector (as atan2, within 1e-5 rad: only which pen vertices lie beyond it
+// depends on it).
+double angleOf(double y, double x) {
+    const double ax = std::abs(x), ay = std::abs(y);
+    if (ax == 0 && ay == 0) return 0;
+    const bool steep = ay > ax;
+    const double t = steep ? ax / ay : ay / ax, t2 = t * t;
+    // atan on [0, 1].
+    double a =
+        t * (0.99997726 +
+             t2 * (-0.33262347 +
+                   t2 * (0.19354346 + t2 * (-0.11643287 + t2 * (0.05265332 + t2 * -0.01172120)))));
+    if (steep) a = kPi / 2 - a;
+    if (x < 0) a = kPi - a;
+    return y < 0 ? -a : a;
 }
 
 // Cairo's blend of an opaque colour over a pixel with 8-bit coverage `a`, two channels at
@@ -83,6 +101,51 @@ std::uint32_t lerp(std::uint32_t src, std::uint32_t a, std::uint32_t dst) {
     std::uint32_t na = 255 - a;
     return add8x2(mul8x2(src, a), mul8x2(dst, na)) |
            add8x2(mul8x2(src >> 8, a), mul8x2(dst >> 8, na)) << 8;
+}
+
+}  // namespace
+
+namespace {
+
+// The outline cairo fills for a circle of kDotRadius about the origin: the circle as two
+// Bezier halves, each cut in two until its control points lie within the tolerance of
+// its chord.
+std::vector<Pt> dotOutline() {
+    struct Bezier {
+        Pt a, b, c, d;
+    };
+    constexpr double kTolerance = 0.1;
+    std::vector<Pt> out;
+    auto error = [](const Bezier& z) {
+        auto off = [&](Pt p) {
+            double dx = z.d.x - z.a.x, dy = z.d.y - z.a.y, v = dx * dx + dy * dy;
+            double px = p.x - z.a.x, py = p.y - z.a.y, u = px * dx + py * dy;
+            if (v > 0 && u >= v) {
+                px -= dx;
+                py -= dy;
+            } else if (v > 0 && u > 0) {
+                px -= u / v * dx;
+                py -= u / v * dy;
+            }
+            return px * px + py * py;
+        };
+        return std::max(off(z.b), off(z.c));
+    };
+    auto mid = [](Pt p, Pt q) { return Pt{(p.x + q.x) / 2, (p.y + q.y) / 2}; };
+    auto split = [&](auto& self, const Bezier& z) -> void {
+        if (error(z) < kTolerance * kTolerance) {
+            out.push_back(z.a);
+            return;
+        }
+        Pt ab = mid(z.a, z.b), bc = mid(z.b, z.c), cd = mid(z.c, z.d);
+        Pt abc = mid(ab, bc), bcd = mid(bc, cd), m = mid(abc, bcd);
+        self(self, {z.a, ab, abc, m});
+        self(self, {m, bcd, cd, z.d});
+    };
+    const double r = kDotRadius, h = 4.0 / 3.0 * std::tan(kPi / 4) * r;
+    split(split, {{r, 0}, {r, h}, {-r, h}, {-r, 0}});
+    split(split, {{-r, 0}, {-r, -h}, {r, -h}, {r, 0}});
+    return out;
 }
 
 }  // namespace
@@ -146,7 +209,8 @@ void PixelStrokes::simplify(bool closed) {
         while (end + 1 < n && end + 1 - anchor <= kMaxRun) {
             bool near = true;
             for (std::size_t k = anchor + 1; k <= end && near; ++k)
-                near = distanceToSegment(path_[k], path_[anchor], path_[end + 1]) <= kSimplify;
+                near = squaredDistanceToSegment(path_[k], path_[anchor], path_[end + 1]) <=
+                       kSimplify * kSimplify;
             if (!near) break;
             ++end;
         }
@@ -185,8 +249,8 @@ bool PixelStrokes::stroke(std::span<const Pt> px, bool closed, bool convex, Rgb 
         for (std::size_t i = 0; i < segments; ++i)
             for (std::size_t j = i + 2; j < segments; ++j) {
                 if (closed && i == 0 && j == segments - 1) continue;
-                if (segmentDistance(path_[i], path_[i + 1], path_[j], path_[(j + 1) % n]) <
-                    2 * kRadius)
+                if (squaredSegmentDistance(path_[i], path_[i + 1], path_[j], path_[(j + 1) % n]) <
+                    4 * kRadius * kRadius)
                     return false;
             }
     }
@@ -251,13 +315,26 @@ void PixelStrokes::shrunk(int loopSign) {
     }
 }
 
+bool PixelStrokes::dot(Pt c, Rgb rgb) {
+    static const std::vector<Pt> outline = dotOutline();
+    if (!prepare(std::span<const Pt>(&c, 1), false)) return false;
+    if (oy_ + tileHeight_ <= top_ || oy_ >= bottom_) return true;
+    std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
+    std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
+    const Pt at = path_[0];
+    last_ = {at.x + outline.back().x, at.y + outline.back().y};
+    for (Pt q : outline) to({at.x + q.x, at.y + q.y});
+    blend(rgb);
+    return true;
+}
+
 void PixelStrokes::to(Pt q) {
     edge(last_, q);
     last_ = q;
 }
 
 void PixelStrokes::fan(Pt c, Pt from, double sweep) {
-    const double alpha = std::atan2(from.y, from.x);
+    const double alpha = angleOf(from.y, from.x);
     const int k0 = floorInt(alpha / kPenStep + kPenVertices) + 1 - kPenVertices;
     const int k1 = ceilInt((alpha + sweep) / kPenStep + kPenVertices) - 1 - kPenVertices;
     for (int k = k0; k <= k1; ++k) {
@@ -294,7 +371,7 @@ bool PixelStrokes::outline(bool closed, int loopSign) {
         const auto [sin, cos] = turns_[j % n];
         if (sin > 0) {
             to({p.x - in.n.x, p.y - in.n.y});
-            fan(p, {-in.n.x, -in.n.y}, std::atan2(sin, cos));
+            fan(p, {-in.n.x, -in.n.y}, angleOf(sin, cos));
             to({p.x - out.n.x, p.y - out.n.y});
         } else {
             to({p.x - (in.n.x + out.n.x) / (1 + cos), p.y - (in.n.y + out.n.y) / (1 + cos)});
@@ -307,7 +384,7 @@ bool PixelStrokes::outline(bool closed, int loopSign) {
         const auto [sin, cos] = turns_[j % n];
         if (sin < 0) {
             to({p.x + out.n.x, p.y + out.n.y});
-            fan(p, out.n, std::atan2(-sin, cos));
+            fan(p, out.n, angleOf(-sin, cos));
             to({p.x + in.n.x, p.y + in.n.y});
         } else {
             to({p.x + (in.n.x + out.n.x) / (1 + cos), p.y + (in.n.y + out.n.y) / (1 + cos)});
@@ -406,7 +483,7 @@ void PixelStrokes::edge(Pt a, Pt b) {
 
 void PixelStrokes::capsule(Pt a, Pt b) {
     const auto& v = pen();
-    const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+    const double dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
     if (len == 0) {
         for (int i = 0; i < kPenVertices; ++i) {
             Pt p = v[i], q = v[(i + 1) % kPenVertices];
@@ -432,7 +509,7 @@ void PixelStrokes::capsule(Pt a, Pt b) {
             to({c.x + p.x, c.y + p.y});
         }
     };
-    const double theta = std::atan2(n.y, n.x);
+    const double theta = angleOf(n.y, n.x);
     cap(a, theta);
     to({a.x - n.x, a.y - n.y});
     to({b.x - n.x, b.y - n.y});

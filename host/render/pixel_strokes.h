@@ -12,6 +12,9 @@
 
 namespace arxhost::render {
 
+// The radius in pixels of the dot that shows a point entity.
+inline constexpr double kDotRadius = 0.8;
+
 // Paints 1 px lines with round caps and joins into 32-bit xRGB pixels the way cairo
 // paints them: the outline of cairo's pen (a decagon at this width), each pixel covered
 // by its exact area, blended with cairo's arithmetic. A pixel may differ from cairo's by
@@ -30,6 +33,10 @@ class PixelStrokes {
     // would be counted twice). A `convex` line (an arc of an ellipse in chords at least a
     // line width long) is known to keep its parts apart.
     bool stroke(std::span<const Pt> px, bool closed, bool convex, Rgb rgb);
+
+    // Paints a point entity's dot at `c` as cairo fills a circle of kDotRadius there;
+    // false, painting nothing, at the picture's edge.
+    bool dot(Pt c, Rgb rgb);
 
     // The largest side, in pixels, of a line this painter takes.
     static constexpr int kMaxSide = 256;

@@ -101,9 +101,9 @@ bool solid(const DisplayList& list, const Primitive& p, const View& view) {
 }
 
 // The pixel outline of a solid polyline or elliptic arc for PixelStrokes: the arc as chords
-// within cairo's tolerance (0.1 px), each at least a line width long so that chords that
-// are not neighbours stay apart. False for other primitives and for arcs too small or too
-// flat for that.
+// within cairo's tolerance (0.1 px); those of an open arc at least a line width long, so
+// that chords that are not neighbours stay apart. False for other primitives and for arcs
+// too small or too flat for that.
 bool thinLine(const DisplayList& list, const Primitive& p, const View& view, std::vector<Pt>& px,
               bool& closed) {
     if (p.kind != PrimitiveKind::Polyline && p.kind != PrimitiveKind::Ellipse) return false;
@@ -130,9 +130,10 @@ bool thinLine(const DisplayList& list, const Primitive& p, const View& view, std
     if (!(sweep > 0) || !(sweep <= 2 * kPi + 1e-9)) return false;
     double step = 2 * std::acos(1 - kTolerance / major);
     int n = std::max(1, static_cast<int>(std::ceil(sweep / step)));
-    if (2 * minor * std::sin(sweep / n / 2) < 1) return false;
-    px = flattenEllipse(c, u, v, t0, t1, n);
     closed = sweep >= 2 * kPi - 1e-9;
+    // A whole ellipse is a convex loop, which PixelStrokes takes with chords of any length.
+    if (!closed && 2 * minor * std::sin(sweep / n / 2) < 1) return false;
+    px = flattenEllipse(c, u, v, t0, t1, n);
     return true;
 }
 
@@ -196,7 +197,7 @@ void paintPrimitive(cairo_t* cr, const DisplayList& list, const Primitive& p, co
         }
         case PrimitiveKind::Dot: {
             Pt q = view.toPixel(list.points(p)[0]);
-            cairo_arc(cr, q.x, q.y, 0.8, 0, 2 * 3.14159265358979323846);
+            cairo_arc(cr, q.x, q.y, kDotRadius, 0, 2 * 3.14159265358979323846);
             cairo_fill(cr);
             break;
         }
@@ -299,11 +300,13 @@ void paintBand(unsigned char* data, int stride, const Band& band, const DisplayL
     for (const Primitive& p : list.primitives()) {
         if (!shows(p)) continue;
         bool closed = false;
-        if (thinLine(list, p, view, px, closed)) {
+        const bool dot = p.kind == PrimitiveKind::Dot;
+        if (dot || thinLine(list, p, view, px, closed)) {
             if (cairoLast) cairo_surface_flush(surface.get());
             cairoLast = false;
-            if (direct.stroke(px, closed, p.kind == PrimitiveKind::Ellipse,
-                              resolveColor(p.color, bg)))
+            const Rgb rgb = resolveColor(p.color, bg);
+            if (dot ? direct.dot(view.toPixel(list.points(p)[0]), rgb)
+                    : direct.stroke(px, closed, p.kind == PrimitiveKind::Ellipse, rgb))
                 continue;
         }
         if (!reaches(list, p, view, band)) continue;
