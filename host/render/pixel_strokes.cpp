@@ -243,8 +243,10 @@ bool PixelStrokes::stroke(std::span<const Pt> px, bool closed, bool convex, Rgb 
     }
     const int loopSign = closed ? convexSign() : 0;
     // Parts that are not neighbours must stay a line width apart (as they do round a
-    // convex polygon, whose inner side is the polygon shrunk).
-    if (segments > 2 && !convex && loopSign == 0) {
+    // convex polygon, whose inner side is the polygon shrunk, and along a convex arc, as
+    // far as its outline goes).
+    auto partsApart = [&] {
+        if (segments <= 2) return true;
         if (segments > 64) return false;
         for (std::size_t i = 0; i < segments; ++i)
             for (std::size_t j = i + 2; j < segments; ++j) {
@@ -253,7 +255,10 @@ bool PixelStrokes::stroke(std::span<const Pt> px, bool closed, bool convex, Rgb 
                     4 * kRadius * kRadius)
                     return false;
             }
-    }
+        return true;
+    };
+    const bool apart = convex || loopSign != 0 || partsApart();
+    if (!apart) return false;
 
     std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
     std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
@@ -266,11 +271,13 @@ bool PixelStrokes::stroke(std::span<const Pt> px, bool closed, bool convex, Rgb 
         }
     } else if (!outline(closed, loopSign)) {
         // Capsules overlap only in the pen at their joint when no turn is sharper than a
-        // right angle (and in a sliver beside it, small next to a pixel).
+        // right angle (and in a sliver beside it, small next to a pixel), and parts that
+        // are not neighbours stay apart.
         for (std::size_t j = closed ? 0 : 1; j < (closed ? n : n - 1); ++j) {
             const Pt in = segs_[(j + segments - 1) % segments].d, out = segs_[j].d;
             if (in.x * out.x + in.y * out.y < 0) return false;
         }
+        if ((convex || loopSign != 0) && !partsApart()) return false;
         for (std::size_t i = 0; i < segments; ++i) capsule(path_[i], path_[(i + 1) % n]);
         for (std::size_t j = closed ? 0 : 1; j < (closed ? n : n - 1); ++j) subtractPen(path_[j]);
     }

@@ -28,10 +28,10 @@ class PixelStrokes {
     // Paints the line through `px` (pixel coordinates of the whole picture) in `rgb`
     // (0xRRGGBB); a line wholly outside the rows painted is done at once. False,
     // painting nothing, when the line is not one this painter takes: it reaches the
-    // picture's edge, is larger than a tile, turns back on itself sharper than a right
-    // angle, or has parts closer than a line width that are not neighbours (areas that
-    // would be counted twice). A `convex` line (an arc of an ellipse in chords at least a
-    // line width long) is known to keep its parts apart.
+    // picture's edge, is larger than a tile, turns right back, or has parts closer than a
+    // line width that are not neighbours (areas that would be counted twice), unless it
+    // is a convex polygon or a `convex` arc (an ellipse, whole, or an arc of it of at
+    // most half a turn or with chords a line width long), whose outline keeps apart.
     bool stroke(std::span<const Pt> px, bool closed, bool convex, Rgb rgb);
 
     // Paints a point entity's dot at `c` as cairo fills a circle of kDotRadius there;

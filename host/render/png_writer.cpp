@@ -101,8 +101,8 @@ bool solid(const DisplayList& list, const Primitive& p, const View& view) {
 }
 
 // The pixel outline of a solid polyline or elliptic arc for PixelStrokes: the arc as chords
-// within cairo's tolerance (0.1 px); those of an open arc at least a line width long, so
-// that chords that are not neighbours stay apart. False for other primitives and for arcs
+// within cairo's tolerance (0.1 px); those of an arc of more than half a turn at least a
+// line width long, so that its ends stay apart. False for other primitives and for arcs
 // too small or too flat for that.
 bool thinLine(const DisplayList& list, const Primitive& p, const View& view, std::vector<Pt>& px,
               bool& closed) {
@@ -131,8 +131,9 @@ bool thinLine(const DisplayList& list, const Primitive& p, const View& view, std
     double step = 2 * std::acos(1 - kTolerance / major);
     int n = std::max(1, static_cast<int>(std::ceil(sweep / step)));
     closed = sweep >= 2 * kPi - 1e-9;
-    // A whole ellipse is a convex loop, which PixelStrokes takes with chords of any length.
-    if (!closed && 2 * minor * std::sin(sweep / n / 2) < 1) return false;
+    // A whole ellipse is a convex loop and an arc of at most half a turn cannot come back
+    // to itself: PixelStrokes takes them with chords of any length.
+    if (!closed && sweep > kPi && 2 * minor * std::sin(sweep / n / 2) < 1) return false;
     px = flattenEllipse(c, u, v, t0, t1, n);
     return true;
 }
