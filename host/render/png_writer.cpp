@@ -243,8 +243,8 @@ struct Band {
     int top, bottom;
 };
 
-// Whether a primitive painted by cairo can touch the band's rows: its box in pixels with
-// room for the pen, and for a text's accents and descenders.
+// Whether a primitive can touch the band's rows: its box in pixels with room for the pen,
+// and for a text's accents and descenders.
 bool reaches(const DisplayList& list, const Primitive& p, const View& view, const Band& band) {
     if (band.top == 0 && band.bottom == view.height) return true;
     double low, high, margin = 2;
@@ -299,7 +299,7 @@ void paintBand(unsigned char* data, int stride, const Band& band, const DisplayL
     bool cairoLast = true;
     std::vector<Pt> px;
     for (const Primitive& p : list.primitives()) {
-        if (!shows(p)) continue;
+        if (!shows(p) || !reaches(list, p, view, band)) continue;
         bool closed = false;
         const bool dot = p.kind == PrimitiveKind::Dot;
         if (dot || thinLine(list, p, view, px, closed)) {
@@ -310,7 +310,6 @@ void paintBand(unsigned char* data, int stride, const Band& band, const DisplayL
                     : direct.stroke(px, closed, p.kind == PrimitiveKind::Ellipse, rgb))
                 continue;
         }
-        if (!reaches(list, p, view, band)) continue;
         if (!cairoLast) cairo_surface_mark_dirty(surface.get());
         cairoLast = true;
         paintPrimitive(cr.get(), list, p, view, bg, metrics);
