@@ -162,7 +162,7 @@ PixelStrokes::PixelStrokes(unsigned char* pixels, int width, int height, int str
       rowFirst_(kMaxSide + 4),
       rowLast_(kMaxSide + 4) {}
 
-bool PixelStrokes::prepare(std::span<const Pt> px, bool closed) {
+bool PixelStrokes::prepare(std::span<const Pt> px, bool closed, bool simplified) {
     if (px.empty()) return false;
     double minX = px[0].x, maxX = minX, minY = px[0].y, maxY = minY;
     for (Pt p : px) {
@@ -192,7 +192,7 @@ bool PixelStrokes::prepare(std::span<const Pt> px, bool closed) {
     if (closed && path_.size() > 2 && std::abs(path_[0].x - path_.back().x) < kSamePoint &&
         std::abs(path_[0].y - path_.back().y) < kSamePoint)
         path_.pop_back();
-    simplify(closed);
+    if (simplified) simplify(closed);
     return true;
 }
 
@@ -222,7 +222,7 @@ void PixelStrokes::simplify(bool closed) {
 }
 
 bool PixelStrokes::stroke(std::span<const Pt> px, bool closed, bool convex, Rgb rgb) {
-    if (!prepare(px, closed)) return false;
+    if (!prepare(px, closed, true)) return false;
     if (oy_ + tileHeight_ <= top_ || oy_ >= bottom_) return true;
     // Two points closed on themselves draw the same capsule as the open segment.
     if (path_.size() <= 2) closed = false;
@@ -322,9 +322,35 @@ void PixelStrokes::shrunk(int loopSign) {
     }
 }
 
+bool PixelStrokes::fill(std::span<const Pt> ring, Rgb rgb) {
+    if (!prepare(ring, true, false)) return false;
+    if (oy_ + tileHeight_ <= top_ || oy_ >= bottom_) return true;
+    const std::size_t n = path_.size();
+    // A ring that crosses itself has parts of either sign, which cancel where a pixel
+    // holds both.
+    constexpr std::size_t kMaxCorners = 16;
+    if (n < 3 || n > kMaxCorners) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1) continue;
+            const Pt a = path_[i], b = path_[i + 1], c = path_[j], d = path_[(j + 1) % n];
+            const double d1 = cross(a, b, c), d2 = cross(a, b, d);
+            const double d3 = cross(c, d, a), d4 = cross(c, d, b);
+            if (((d1 >= 0) != (d2 >= 0) || d1 == 0 || d2 == 0) &&
+                ((d3 >= 0) != (d4 >= 0) || d3 == 0 || d4 == 0))
+                return false;
+        }
+    std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
+    std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
+    last_ = path_.back();
+    for (Pt q : path_) to(q);
+    blend(rgb);
+    return true;
+}
+
 bool PixelStrokes::dot(Pt c, Rgb rgb) {
     static const std::vector<Pt> outline = dotOutline();
-    if (!prepare(std::span<const Pt>(&c, 1), false)) return false;
+    if (!prepare(std::span<const Pt>(&c, 1), false, false)) return false;
     if (oy_ + tileHeight_ <= top_ || oy_ >= bottom_) return true;
     std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
     std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);

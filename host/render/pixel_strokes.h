@@ -34,6 +34,11 @@ class PixelStrokes {
     // most half a turn or with chords a line width long), whose outline keeps apart.
     bool stroke(std::span<const Pt> px, bool closed, bool convex, Rgb rgb);
 
+    // Fills a polygon of one ring (pixel coordinates) as cairo fills it; false, painting
+    // nothing, at the picture's edge, for a ring that crosses itself or of more than a
+    // few corners.
+    bool fill(std::span<const Pt> ring, Rgb rgb);
+
     // Paints a point entity's dot at `c` as cairo fills a circle of kDotRadius there;
     // false, painting nothing, at the picture's edge.
     bool dot(Pt c, Rgb rgb);
@@ -42,8 +47,9 @@ class PixelStrokes {
     static constexpr int kMaxSide = 256;
 
   private:
-    // A path ready to paint, relative to the tile's corner.
-    bool prepare(std::span<const Pt> px, bool closed);
+    // A path ready to paint, relative to the tile's corner (`simplified`: without the
+    // points that hardly bend it).
+    bool prepare(std::span<const Pt> px, bool closed, bool simplified);
     // Leaves out points of the path that hardly bend it.
     void simplify(bool closed);
     // The outline of the whole line as one polygon (two loops when closed); false, adding

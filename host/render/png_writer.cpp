@@ -138,6 +138,25 @@ bool thinLine(const DisplayList& list, const Primitive& p, const View& view, std
     return true;
 }
 
+// The pixel corners of a solid polygon of one ring, for PixelStrokes.
+bool oneRing(const DisplayList& list, const Primitive& p, const View& view, std::vector<Pt>& px) {
+    if (p.kind != PrimitiveKind::Polygon || p.auxCount != 1 || !solid(list, p, view)) return false;
+    if (list.ringEnds(p)[0] != p.count) return false;
+    px.clear();
+    for (Pt q : list.points(p)) px.push_back(view.toPixel(q));
+    return true;
+}
+
+// The outline of a filled ring, as paintPrimitive strokes it.
+void strokeRing(cairo_t* cr, const std::vector<Pt>& px, Rgb rgb) {
+    setColor(cr, rgb);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    for (std::size_t i = 0; i < px.size(); ++i)
+        (i ? cairo_line_to : cairo_move_to)(cr, px[i].x, px[i].y);
+    cairo_close_path(cr);
+    cairo_stroke(cr);
+}
+
 }  // namespace
 
 void paintPrimitive(cairo_t* cr, const DisplayList& list, const Primitive& p, const View& view,
@@ -301,6 +320,19 @@ void paintBand(unsigned char* data, int stride, const Band& band, const DisplayL
     for (const Primitive& p : list.primitives()) {
         if (!shows(p) || !reaches(list, p, view, band)) continue;
         bool closed = false;
+        if (oneRing(list, p, view, px)) {
+            if (cairoLast) cairo_surface_flush(surface.get());
+            cairoLast = false;
+            const Rgb rgb = resolveColor(p.color, bg);
+            if (direct.fill(px, rgb)) {
+                if (!direct.stroke(px, true, false, rgb)) {
+                    cairo_surface_mark_dirty(surface.get());
+                    cairoLast = true;
+                    strokeRing(cr.get(), px, rgb);
+                }
+                continue;
+            }
+        }
         const bool dot = p.kind == PrimitiveKind::Dot;
         if (dot || thinLine(list, p, view, px, closed)) {
             if (cairoLast) cairo_surface_flush(surface.get());

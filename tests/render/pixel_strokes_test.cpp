@@ -145,6 +145,32 @@ TEST(PixelStrokes, DotLooksAsCairoFillsIt) {
     }
 }
 
+TEST(PixelStrokes, RingsAreFilledAsCairoFillsThem) {
+    const std::vector<Pt> rings[] = {
+        {{5.2, 6.7}, {33.1, 9.4}, {14.8, 31.6}},
+        {{6.5, 6.5}, {30.5, 6.5}, {30.5, 20.2}, {6.5, 20.2}},
+        {{20, 4}, {34, 20}, {20, 36}, {12, 22}, {6, 20}},
+    };
+    for (const auto& ring : rings) {
+        Canvas byCairo, direct;
+        cairo_t* c = byCairo.context();
+        for (std::size_t i = 0; i < ring.size(); ++i)
+            (i ? cairo_line_to : cairo_move_to)(c, ring[i].x, ring[i].y);
+        cairo_close_path(c);
+        cairo_fill(c);
+        cairo_destroy(c);
+        cairo_surface_flush(byCairo.surface());
+        PixelStrokes painter = direct.painter();
+        ASSERT_TRUE(painter.fill(ring, kInk));
+        EXPECT_LE(byCairo.distance(direct), kTolerance);
+    }
+    // Parts of a ring that crosses itself would cancel: cairo fills it.
+    Canvas direct;
+    PixelStrokes painter = direct.painter();
+    EXPECT_FALSE(painter.fill(std::vector<Pt>{{5, 5}, {30, 30}, {30, 5}, {5, 30}}, kInk));
+    EXPECT_TRUE(direct.untouched());
+}
+
 TEST(PixelStrokes, LinesItCannotPaintExactlyAreLeftUntouched) {
     const LineCase cases[] = {
         {"reaches the edge", {{0.2, 10}, {20, 10}}, false},
