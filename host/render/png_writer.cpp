@@ -11,6 +11,7 @@
 #include "render/geom.h"
 #include "render/output.h"
 #include "render/pixel_strokes.h"
+#include "render/pixel_text.h"
 #include "render/text_metrics.h"
 
 namespace arxhost::render {
@@ -313,6 +314,7 @@ void paintBand(unsigned char* data, int stride, const Band& band, const DisplayL
     std::unique_ptr<cairo_t, ContextDeleter> cr(context());
     ShowTest shows(list, view);
     PixelStrokes direct(data, view.width, view.height, stride, band.top, band.bottom);
+    PixelText texts(data, view.width, view.height, stride, band.top, band.bottom);
     // Cairo and PixelStrokes take turns on the surface in drawing order (flushed before
     // writing to it, marked dirty after).
     bool cairoLast = true;
@@ -320,6 +322,24 @@ void paintBand(unsigned char* data, int stride, const Band& band, const DisplayL
     for (const Primitive& p : list.primitives()) {
         if (!shows(p) || !reaches(list, p, view, band)) continue;
         bool closed = false;
+        if (p.kind == PrimitiveKind::Text) {
+            TextRun r = list.text(p);
+            TextMatrix t = textMatrix(r, view);
+            if (t.capPixels >= 0.5 && t.capPixels <= PixelText::kMaxCapPixels &&
+                std::abs(t.a * t.d - t.b * t.c) > 1e-12 && !farOut({t.e, t.f}, view)) {
+                if (cairoLast) cairo_surface_flush(surface.get());
+                cairoLast = false;
+                // The context as paintPrimitive sets it for the text.
+                cairo_save(cr.get());
+                cairo_matrix_t m;
+                cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.e, t.f);
+                cairo_transform(cr.get(), &m);
+                cairo_set_font_size(cr.get(), metrics.emPerCapHeight());
+                const bool done = texts.show(cr.get(), r.text, resolveColor(p.color, bg));
+                cairo_restore(cr.get());
+                if (done) continue;
+            }
+        }
         if (oneRing(list, p, view, px)) {
             if (cairoLast) cairo_surface_flush(surface.get());
             cairoLast = false;

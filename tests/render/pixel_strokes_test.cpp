@@ -15,6 +15,7 @@
 
 #include "render/geom.h"
 #include "render/output.h"
+#include "render/pixel_text.h"
 #include "render/text_metrics.h"
 #include "support.h"
 
@@ -204,6 +205,50 @@ TEST(PixelStrokes, BandsPaintOnlyTheirRowsAndTogetherTheWhole) {
     PixelStrokes top = other.painter(0, 10);
     EXPECT_TRUE(top.stroke(std::vector<Pt>{{5, 20}, {30, 25}}, false, false, kInk));
     EXPECT_TRUE(other.untouched());
+}
+
+TEST(PixelText, TextsLookAsCairoShowsThem) {
+    struct TextCase {
+        const char* text;
+        double cap, angle;  // pixels, degrees
+        Pt at;
+        bool mirrored;
+    };
+    const TextCase cases[] = {
+        {"MH 1.25", 0.6, 0, {6.3, 20.5}, false},       {"Door D12", 1.5, 0, {2.2, 12.7}, false},
+        {"ROOM 204", 4, 30, {4.5, 34.25}, false},      {"Ag|", 12, 0, {3.1, 30.6}, false},
+        {"ÄÖÜ ßé", 5, 90, {20.4, 38.9}, true},         {"edge", 6, -15, {-3.3, 8.2}, false},
+        {"two  lines", 2.2, 180, {36.7, 30.1}, false},
+    };
+    TextMetrics metrics;
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        double a = c.angle * kPi / 180, s = c.cap, flip = c.mirrored ? -1 : 1;
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, s * std::cos(a) * flip, -s * std::sin(a) * flip, s * std::sin(a),
+                          s * std::cos(a), c.at.x, c.at.y);
+        Canvas byCairo, direct;
+        cairo_t* cr = byCairo.context();
+        cairo_transform(cr, &m);
+        cairo_set_font_size(cr, metrics.emPerCapHeight());
+        cairo_move_to(cr, 0, 0);
+        cairo_show_text(cr, c.text);
+        cairo_destroy(cr);
+        cairo_surface_flush(byCairo.surface());
+        // Painted in two bands, as the PNG writer paints on two threads.
+        for (auto [top, bottom] : {std::pair{0, 21}, std::pair{21, kSize}}) {
+            cairo_t* dc = direct.context();
+            cairo_transform(dc, &m);
+            cairo_set_font_size(dc, metrics.emPerCapHeight());
+            PixelText texts(cairo_image_surface_get_data(direct.surface()), kSize, kSize,
+                            cairo_image_surface_get_stride(direct.surface()), top, bottom);
+            ASSERT_TRUE(texts.show(dc, c.text, kInk));
+            cairo_destroy(dc);
+        }
+        EXPECT_FALSE(direct.untouched());
+        // The same glyph images at the same places: at most a level of rounding apart.
+        EXPECT_LE(byCairo.distance(direct), 2);
+    }
 }
 
 TEST(PngWriter, TwoThreadsPaintThePictureOneThreadPaints) {
