@@ -1,11 +1,13 @@
 // Thin lines painted straight into the pixels, with the outline and blend cairo uses.
 //
-// A line of width 1 with round caps and joins covers the union of one capsule per segment
-// (the pen swept along it). Neighbouring capsules overlap in the pen at their shared point
-// (and, on the inside of a turn of up to a right angle, in a sliver beside it), so the
-// union is the sum of the capsules less the pen at each joint. Sums of polygons are what
-// a signed-area rasteriser adds up exactly, cell by cell; lines whose other parts
-// overlap are left to cairo.
+// A line of width 1 with round caps and joins covers the pen swept along it. Its outline
+// (each side offset by the pen's radius; round the pen at the caps and on the outer side
+// of a joint; on the inner side through the point where the offset sides meet) is one
+// polygon, two loops for a closed line, whose area a signed-area rasteriser adds up
+// exactly, cell by cell. Where an inner corner does not fit on its segments the line is
+// the sum of one capsule per segment less the pen at each joint, where neighbours
+// overlap. Lines whose other parts come closer than a line width are left to cairo: their
+// overlap would count twice.
 #include "render/pixel_strokes.h"
 
 #include <algorithm>
@@ -86,27 +88,6 @@ double angleOf(double y, double x) {
     return y < 0 ? -a : a;
 }
 
-// Cairo's blend of an opaque colour over a pixel with 8-bit coverage `a`, two channels at
-// a time.
-std::uint32_t mul8x2(std::uint32_t x, std::uint32_t a) {
-    std::uint32_t t = (x & 0x00FF00FFu) * a + 0x00800080u;
-    return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-}
-std::uint32_t add8x2(std::uint32_t x, std::uint32_t y) {
-    std::uint32_t t = x + y;
-    t |= 0x01000100u - ((t >> 8) & 0x00FF00FFu);
-    return t & 0x00FF00FFu;
-}
-std::uint32_t lerp(std::uint32_t src, std::uint32_t a, std::uint32_t dst) {
-    std::uint32_t na = 255 - a;
-    return add8x2(mul8x2(src, a), mul8x2(dst, na)) |
-           add8x2(mul8x2(src >> 8, a), mul8x2(dst >> 8, na)) << 8;
-}
-
-}  // namespace
-
-namespace {
-
 // The outline cairo fills for a circle of kDotRadius about the origin: the circle as two
 // Bezier halves, each cut in two until its control points lie within the tolerance of
 // its chord.
@@ -175,6 +156,9 @@ bool PixelStrokes::prepare(std::span<const Pt> px, bool closed, bool simplified)
     // The tile holds the pen around every point with a cell to spare on each side (the
     // rasteriser writes one cell right of an edge).
     if (maxX - minX > kMaxSide || maxY - minY > kMaxSide) return false;
+    if (minX < -kMaxSide || minY < -kMaxSide || maxX > width_ + kMaxSide ||
+        maxY > height_ + kMaxSide)
+        return false;  // far off the picture (and past what an int holds)
     ox_ = static_cast<int>(std::floor(minX)) - 1;
     oy_ = static_cast<int>(std::floor(minY)) - 1;
     tileWidth_ = static_cast<int>(std::ceil(maxX)) - ox_ + 3;
@@ -580,7 +564,7 @@ void PixelStrokes::blend(Rgb rgb) {
             if (a == 255)
                 out[x] = src;
             else if (a)
-                out[x] = lerp(src, a, out[x]);
+                out[x] = blendOver(src, a, out[x]);
         }
     }
 }

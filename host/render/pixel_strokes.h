@@ -12,6 +12,23 @@
 
 namespace arxhost::render {
 
+// Cairo's (and pixman's) blend of an opaque 0xFFRRGGBB colour over an xRGB pixel with
+// 8-bit cover `a`, two channels at a time: src * a / 255 + dst * (255 - a) / 255, each
+// product rounded as they round it.
+inline std::uint32_t blendOver(std::uint32_t src, std::uint32_t a, std::uint32_t dst) {
+    auto mul = [](std::uint32_t x, std::uint32_t m) {
+        std::uint32_t t = (x & 0x00FF00FFu) * m + 0x00800080u;
+        return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    };
+    auto add = [](std::uint32_t x, std::uint32_t y) {
+        std::uint32_t t = x + y;
+        t |= 0x01000100u - ((t >> 8) & 0x00FF00FFu);
+        return t & 0x00FF00FFu;
+    };
+    const std::uint32_t na = 255 - a;
+    return add(mul(src, a), mul(dst, na)) | add(mul(src >> 8, a), mul(dst >> 8, na)) << 8;
+}
+
 // The radius in pixels of the dot that shows a point entity.
 inline constexpr double kDotRadius = 0.8;
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "render/pixel_strokes.h"
+
 namespace arxhost::render {
 
 namespace {
@@ -18,22 +20,6 @@ constexpr int kPad = 64;
 // Where cairo puts a glyph: its device position rounded to the nearest whole pixel,
 // halves upwards.
 int wholePixel(double d) { return static_cast<int>(std::floor(d + 0.5)); }
-
-// Cairo's blend of an opaque colour over a pixel with 8-bit cover `a`.
-std::uint32_t mul8x2(std::uint32_t x, std::uint32_t a) {
-    std::uint32_t t = (x & 0x00FF00FFu) * a + 0x00800080u;
-    return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-}
-std::uint32_t add8x2(std::uint32_t x, std::uint32_t y) {
-    std::uint32_t t = x + y;
-    t |= 0x01000100u - ((t >> 8) & 0x00FF00FFu);
-    return t & 0x00FF00FFu;
-}
-std::uint32_t lerp(std::uint32_t src, std::uint32_t a, std::uint32_t dst) {
-    std::uint32_t na = 255 - a;
-    return add8x2(mul8x2(src, a), mul8x2(dst, na)) |
-           add8x2(mul8x2(src >> 8, a), mul8x2(dst >> 8, na)) << 8;
-}
 
 }  // namespace
 
@@ -199,7 +185,7 @@ bool PixelText::show(cairo_t* cr, std::string_view text, Rgb rgb) {
             if (a[x] == 255)
                 out[x] = src;
             else if (a[x])
-                out[x] = lerp(src, a[x], out[x]);
+                out[x] = blendOver(src, a[x], out[x]);
         }
     }
     return true;
