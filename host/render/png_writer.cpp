@@ -1,4 +1,7 @@
-// PNG back end: the display list painted with cairo, antialiased, 1 px lines.
+// PNG back end: the display list painted antialiased with 1 px lines. Small lines, dots,
+// polygons and texts go straight into the pixels the way cairo paints them (cairo's
+// fixed cost per call dominates a big drawing seen whole); the rest is painted by cairo.
+// A big list is painted in two bands of rows on two threads.
 #include <cairo.h>
 
 #include <algorithm>
