@@ -35,7 +35,7 @@ inline constexpr double kDotRadius = 0.8;
 // Paints 1 px lines with round caps and joins into 32-bit xRGB pixels the way cairo
 // paints them: the outline of cairo's pen (a decagon at this width), each pixel covered
 // by its exact area, blended with cairo's arithmetic. A pixel may differ from cairo's by
-// a few levels (cairo samples 15 rows a pixel); no pixel is touched that cairo leaves.
+// a few levels: cairo samples 15 rows a pixel where this painter takes exact areas.
 class PixelStrokes {
   public:
     // `stride` in bytes, as cairo gives it. Only rows `top` to `bottom` (excluded) are

@@ -32,9 +32,10 @@ class PixelText {
     PixelText(const PixelText&) = delete;
     PixelText& operator=(const PixelText&) = delete;
 
-    // Paints UTF-8 `text` in `rgb` from the origin of the user space of `cr`, whose matrix
-    // and font are those it is shown with. False, painting nothing, when cairo would
-    // paint it otherwise than this painter can tell (then cairo paints it).
+    // Paints UTF-8 `text` (up to a NUL, as cairo reads it) in `rgb` from the origin of the
+    // user space of `cr`, whose matrix and font are those it is shown with; `cr` is left
+    // without a path. False, painting nothing, when cairo would paint it otherwise than
+    // this painter can tell (then cairo paints it).
     bool show(_cairo* cr, std::string_view text, Rgb rgb);
 
     // Cap height in pixels up to which texts are painted here.
