@@ -67,7 +67,11 @@ inline constexpr std::size_t kSvgTwoThreadsFrom = 1u << 16;
 bool writeSvg(const DisplayList& list, const View& view, Background bg, const TextMetrics& metrics,
               const std::string& path, std::string& error,
               std::size_t twoThreadsFrom = kSvgTwoThreadsFrom);
+// The PNG writer paints in two bands on two threads from `twoThreadsFrom` primitives on
+// (same pixels).
+inline constexpr std::size_t kPngTwoThreadsFrom = 1u << 16;
 bool writePng(const DisplayList& list, const View& view, Background bg, const TextMetrics& metrics,
-              const std::string& path, std::string& error);
+              const std::string& path, std::string& error,
+              std::size_t twoThreadsFrom = kPngTwoThreadsFrom);
 
 }  // namespace arxhost::render

@@ -1,10 +1,20 @@
-// PNG back end: the display list painted with cairo, antialiased, 1 px lines.
+// PNG back end: the display list painted antialiased with 1 px lines. Small lines, dots,
+// polygons and texts go straight into the pixels the way cairo paints them (cairo's
+// fixed cost per call dominates a big drawing seen whole); the rest is painted by cairo.
+// A big list is painted in two bands of rows on two threads.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <thread>
+#include <vector>
 
+#include "render/geom.h"
 #include "render/output.h"
+#include "render/pixel_strokes.h"
+#include "render/pixel_text.h"
 #include "render/text_metrics.h"
 
 namespace arxhost::render {
@@ -87,6 +97,70 @@ void farEllipse(cairo_t* cr, Pt c, Pt u, Pt v, double t0, double t1, double reac
     }
 }
 
+// Whether a line shows solid at this scale (a dash pattern of a few pixels reads as one).
+bool solid(const DisplayList& list, const Primitive& p, const View& view) {
+    double period = 0;
+    for (double x : list.dashes(p)) period += std::abs(x);
+    return !(period * view.scale >= 4);
+}
+
+// The pixel outline of a solid polyline or elliptic arc for PixelStrokes: the arc as chords
+// within cairo's tolerance (0.1 px); those of an arc of more than half a turn at least a
+// line width long, so that its ends stay apart. False for other primitives and for arcs
+// too small or too flat for that.
+bool thinLine(const DisplayList& list, const Primitive& p, const View& view, std::vector<Pt>& px,
+              bool& closed) {
+    if (p.kind != PrimitiveKind::Polyline && p.kind != PrimitiveKind::Ellipse) return false;
+    if (!solid(list, p, view)) return false;
+    auto pts = list.points(p);
+    px.clear();
+    if (p.kind == PrimitiveKind::Polyline) {
+        for (Pt q : pts) px.push_back(view.toPixel(q));
+        closed = p.closed;
+        return true;
+    }
+    auto [t0, t1] = list.params(p);
+    Pt c = view.toPixel(pts[0]);
+    Pt u{pts[1].x * view.scale, -pts[1].y * view.scale};
+    Pt v{pts[2].x * view.scale, -pts[2].y * view.scale};
+    // The ellipse's semi-axes: the singular values of [u v].
+    double sum = u.x * u.x + u.y * u.y + v.x * v.x + v.y * v.y;
+    double det = std::abs(u.x * v.y - u.y * v.x);
+    double root = std::sqrt(std::max(0.0, sum * sum - 4 * det * det));
+    double major = std::sqrt((sum + root) / 2), minor = std::sqrt(std::max(0.0, sum - root) / 2);
+    constexpr double kTolerance = 0.1;
+    if (!(major > 2 * kTolerance) || !(major <= PixelStrokes::kMaxSide)) return false;
+    double sweep = t1 - t0;
+    if (!(sweep > 0) || !(sweep <= 2 * kPi + 1e-9)) return false;
+    double step = 2 * std::acos(1 - kTolerance / major);
+    int n = std::max(1, static_cast<int>(std::ceil(sweep / step)));
+    closed = sweep >= 2 * kPi - 1e-9;
+    // A whole ellipse is a convex loop and an arc of at most half a turn cannot come back
+    // to itself: PixelStrokes takes them with chords of any length.
+    if (!closed && sweep > kPi && 2 * minor * std::sin(sweep / n / 2) < 1) return false;
+    px = flattenEllipse(c, u, v, t0, t1, n);
+    return true;
+}
+
+// The pixel corners of a solid polygon of one ring, for PixelStrokes.
+bool oneRing(const DisplayList& list, const Primitive& p, const View& view, std::vector<Pt>& px) {
+    if (p.kind != PrimitiveKind::Polygon || p.auxCount != 1 || !solid(list, p, view)) return false;
+    if (list.ringEnds(p)[0] != p.count) return false;
+    px.clear();
+    for (Pt q : list.points(p)) px.push_back(view.toPixel(q));
+    return true;
+}
+
+// The outline of a filled ring, as paintPrimitive strokes it.
+void strokeRing(cairo_t* cr, const std::vector<Pt>& px, Rgb rgb) {
+    setColor(cr, rgb);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    for (std::size_t i = 0; i < px.size(); ++i)
+        (i ? cairo_line_to : cairo_move_to)(cr, px[i].x, px[i].y);
+    cairo_close_path(cr);
+    cairo_stroke(cr);
+}
+
 }  // namespace
 
 void paintPrimitive(cairo_t* cr, const DisplayList& list, const Primitive& p, const View& view,
@@ -147,7 +221,7 @@ void paintPrimitive(cairo_t* cr, const DisplayList& list, const Primitive& p, co
         }
         case PrimitiveKind::Dot: {
             Pt q = view.toPixel(list.points(p)[0]);
-            cairo_arc(cr, q.x, q.y, 0.8, 0, 2 * 3.14159265358979323846);
+            cairo_arc(cr, q.x, q.y, kDotRadius, 0, 2 * 3.14159265358979323846);
             cairo_fill(cr);
             break;
         }
@@ -185,8 +259,147 @@ void preparePainting(cairo_t* cr) {
     cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
 }
 
+namespace {
+
+// Rows [top, bottom) of the picture, painted by one thread.
+struct Band {
+    int top, bottom;
+};
+
+// Whether a primitive can touch the band's rows: its box in pixels with room for the pen,
+// and for a text's accents and descenders.
+bool reaches(const DisplayList& list, const Primitive& p, const View& view, const Band& band) {
+    if (band.top == 0 && band.bottom == view.height) return true;
+    double low, high, margin = 2;
+    switch (p.kind) {
+        case PrimitiveKind::InfiniteLine:
+            return true;
+        case PrimitiveKind::Ellipse: {
+            auto pts = list.points(p);
+            double reach = std::hypot(pts[1].x, pts[1].y) + std::hypot(pts[2].x, pts[2].y);
+            low = pts[0].y - reach;
+            high = pts[0].y + reach;
+            break;
+        }
+        default: {
+            Extents e = list.bounds(p);
+            if (e.empty()) return true;
+            low = e.minY;
+            high = e.maxY;
+            if (p.kind == PrimitiveKind::Text) {
+                TextRun r = list.text(p);
+                margin += view.scale * std::hypot(r.yAxis.x, r.yAxis.y);
+            }
+        }
+    }
+    double rowHigh = view.toPixel({0, low}).y, rowLow = view.toPixel({0, high}).y;
+    return !(rowHigh + margin < band.top || rowLow - margin > band.bottom);
+}
+
+// Paints every primitive that touches the band into its rows of the picture `data`: small
+// solid lines straight into the pixels, the rest with cairo. Each pixel gets what a
+// picture painted whole gives it.
+void paintBand(unsigned char* data, int stride, const Band& band, const DisplayList& list,
+               const View& view, Background bg, const TextMetrics& metrics) {
+    // Cairo paints the whole picture's rows, clipped to the band's (a surface of the band
+    // alone would place some glyphs differently).
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create_for_data(
+        data, CAIRO_FORMAT_RGB24, view.width, view.height, stride));
+    auto context = [&] {
+        cairo_t* c = cairo_create(surface.get());
+        if (band.top > 0 || band.bottom < view.height) {
+            cairo_rectangle(c, 0, band.top, view.width, band.bottom - band.top);
+            cairo_clip(c);
+        }
+        preparePainting(c);
+        return c;
+    };
+    std::unique_ptr<cairo_t, ContextDeleter> cr(context());
+    ShowTest shows(list, view);
+    PixelStrokes direct(data, view.width, view.height, stride, band.top, band.bottom);
+    PixelText texts(data, view.width, view.height, stride, band.top, band.bottom);
+    // Cairo and PixelStrokes take turns on the surface in drawing order (flushed before
+    // writing to it, marked dirty after).
+    bool cairoLast = true;
+    std::vector<Pt> px;
+    for (const Primitive& p : list.primitives()) {
+        if (!shows(p) || !reaches(list, p, view, band)) continue;
+        bool closed = false;
+        if (p.kind == PrimitiveKind::Text) {
+            TextRun r = list.text(p);
+            TextMatrix t = textMatrix(r, view);
+            if (t.capPixels >= 0.5 && t.capPixels <= PixelText::kMaxCapPixels &&
+                std::abs(t.a * t.d - t.b * t.c) > 1e-12 && !farOut({t.e, t.f}, view)) {
+                if (cairoLast) cairo_surface_flush(surface.get());
+                cairoLast = false;
+                // The context as paintPrimitive sets it for the text.
+                cairo_save(cr.get());
+                cairo_matrix_t m;
+                cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.e, t.f);
+                cairo_transform(cr.get(), &m);
+                cairo_set_font_size(cr.get(), metrics.emPerCapHeight());
+                const bool done = texts.show(cr.get(), r.text, resolveColor(p.color, bg));
+                cairo_restore(cr.get());
+                if (done) continue;
+            }
+        }
+        if (oneRing(list, p, view, px)) {
+            if (cairoLast) cairo_surface_flush(surface.get());
+            cairoLast = false;
+            const Rgb rgb = resolveColor(p.color, bg);
+            if (direct.fill(px, rgb)) {
+                if (!direct.stroke(px, true, false, rgb)) {
+                    cairo_surface_mark_dirty(surface.get());
+                    cairoLast = true;
+                    strokeRing(cr.get(), px, rgb);
+                }
+                continue;
+            }
+        }
+        const bool dot = p.kind == PrimitiveKind::Dot;
+        if (dot || thinLine(list, p, view, px, closed)) {
+            if (cairoLast) cairo_surface_flush(surface.get());
+            cairoLast = false;
+            const Rgb rgb = resolveColor(p.color, bg);
+            if (dot ? direct.dot(view.toPixel(list.points(p)[0]), rgb)
+                    : direct.stroke(px, closed, p.kind == PrimitiveKind::Ellipse, rgb))
+                continue;
+        }
+        if (!cairoLast) cairo_surface_mark_dirty(surface.get());
+        cairoLast = true;
+        paintPrimitive(cr.get(), list, p, view, bg, metrics);
+        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
+            // A bad matrix or path puts the context in an error state: start a fresh one
+            // on the same picture so one entity cannot blank the rest.
+            cr.reset(context());
+        }
+    }
+    if (!cairoLast) cairo_surface_mark_dirty(surface.get());
+    cairo_surface_flush(surface.get());
+}
+
+// The row that splits the primitives in two halves of about equal work (by where they
+// start, from a sample of them).
+int middleRow(const DisplayList& list, const View& view) {
+    std::vector<double> rows;
+    auto prims = list.primitives();
+    for (std::size_t i = 0; i < prims.size(); i += 16) {
+        const Primitive& p = prims[i];
+        auto pts = list.points(p);
+        if (p.kind != PrimitiveKind::Text && pts.empty()) continue;
+        Pt at = p.kind == PrimitiveKind::Text ? list.text(p).origin : pts[0];
+        double row = view.toPixel(at).y;
+        if (std::isfinite(row)) rows.push_back(std::clamp(row, 0.0, double(view.height)));
+    }
+    if (rows.empty()) return view.height / 2;
+    std::nth_element(rows.begin(), rows.begin() + rows.size() / 2, rows.end());
+    return std::clamp(static_cast<int>(rows[rows.size() / 2]), 1, view.height - 1);
+}
+
+}  // namespace
+
 bool writePng(const DisplayList& list, const View& view, Background bg, const TextMetrics& metrics,
-              const std::string& path, std::string& error) {
+              const std::string& path, std::string& error, std::size_t twoThreadsFrom) {
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, view.width, view.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
@@ -194,24 +407,34 @@ bool writePng(const DisplayList& list, const View& view, Background bg, const Te
                 cairo_status_to_string(cairo_surface_status(surface.get()));
         return false;
     }
-    std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
-    cairo_t* c = cr.get();
-    setColor(c, backgroundRgb(bg));
-    cairo_paint(c);
-    preparePainting(c);
-    ShowTest shows(list, view);
-    for (const Primitive& p : list.primitives()) {
-        if (!shows(p)) continue;
-        paintPrimitive(c, list, p, view, bg, metrics);
-        if (cairo_status(c) != CAIRO_STATUS_SUCCESS) {
-            // A bad matrix or path puts the context in an error state: start a fresh one
-            // on the same picture so one entity cannot blank the rest.
-            cr.reset(cairo_create(surface.get()));
-            c = cr.get();
-            preparePainting(c);
-        }
+    {
+        std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
+        setColor(cr.get(), backgroundRgb(bg));
+        cairo_paint(cr.get());
     }
     cairo_surface_flush(surface.get());
+    unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    if (list.primitives().size() >= twoThreadsFrom && view.height >= 2 &&
+        std::thread::hardware_concurrency() >= 2) {
+        // Two bands side by side: each paints what touches its rows.
+        const int middle = middleRow(list, view);
+        std::exception_ptr failed;
+        {
+            std::jthread worker([&] {
+                try {
+                    paintBand(data, stride, {middle, view.height}, list, view, bg, metrics);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            });
+            paintBand(data, stride, {0, middle}, list, view, bg, metrics);
+        }
+        if (failed) std::rethrow_exception(failed);
+    } else {
+        paintBand(data, stride, {0, view.height}, list, view, bg, metrics);
+    }
+    cairo_surface_mark_dirty(surface.get());
     cairo_status_t st = cairo_surface_write_to_png(surface.get(), path.c_str());
     if (st != CAIRO_STATUS_SUCCESS) {
         error = "cannot write " + path + ": " + cairo_status_to_string(st);

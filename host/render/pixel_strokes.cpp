@@ -1,0 +1,572 @@
+// Thin lines painted straight into the pixels, with the outline and blend cairo uses.
+//
+// A line of width 1 with round caps and joins covers the pen swept along it. Its outline
+// (each side offset by the pen's radius; round the pen at the caps and on the outer side
+// of a joint; on the inner side through the point where the offset sides meet) is one
+// polygon, two loops for a closed line, whose area a signed-area rasteriser adds up
+// exactly, cell by cell. Where an inner corner does not fit on its segments the line is
+// the sum of one capsule per segment less the pen at each joint, where neighbours
+// overlap. Lines whose other parts come closer than a line width are left to cairo: their
+// overlap would count twice.
+#include "render/pixel_strokes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "render/geom.h"
+
+namespace arxhost::render {
+
+namespace {
+
+constexpr double kRadius = 0.5;
+// Cairo's pen for a 1 px line at its default tolerance (0.1 px): ten vertices, the first
+// on the x axis.
+constexpr int kPenVertices = 10;
+constexpr double kPenStep = 2 * kPi / kPenVertices;
+
+const std::array<Pt, kPenVertices>& pen() {
+    static const std::array<Pt, kPenVertices> vertices = [] {
+        std::array<Pt, kPenVertices> v;
+        for (int i = 0; i < kPenVertices; ++i)
+            v[i] = {kRadius * std::cos(kPenStep * i), kRadius * std::sin(kPenStep * i)};
+        return v;
+    }();
+    return vertices;
+}
+
+// Points of a line that stray less than this from a chord through their neighbours are
+// left out: a curve drawn with many short segments is painted with fewer, longer ones
+// (cairo flattens its own curves to 0.1 px).
+constexpr double kSimplify = 0.05;
+
+// Points closer than this are one point (cairo's fixed point has 1/256 px).
+constexpr double kSamePoint = 1.0 / 512;
+
+// Whole numbers below and above x, for coordinates of a tile (small and not negative).
+inline int floorInt(double x) {
+    int i = static_cast<int>(x);
+    return i - (x < i);
+}
+inline int ceilInt(double x) {
+    int i = static_cast<int>(x);
+    return i + (x > i);
+}
+
+double squaredDistanceToSegment(Pt p, Pt a, Pt b) {
+    double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0;
+    double ex = p.x - a.x - t * dx, ey = p.y - a.y - t * dy;
+    return ex * ex + ey * ey;
+}
+
+double cross(Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+double squaredSegmentDistance(Pt a, Pt b, Pt c, Pt d) {
+    double d1 = cross(a, b, c), d2 = cross(a, b, d), d3 = cross(c, d, a), d4 = cross(c, d, b);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
+        return 0;  // they cross
+    return std::min({squaredDistanceToSegment(a, c, d), squaredDistanceToSegment(b, c, d),
+                     squaredDistanceToSegment(c, a, b), squaredDistanceToSegment(d, a, b)});
+}
+
+// The angle of a vector (as atan2, within 1e-5 rad: only which pen vertices lie beyond it
+// depends on it).
+double angleOf(double y, double x) {
+    const double ax = std::abs(x), ay = std::abs(y);
+    if (ax == 0 && ay == 0) return 0;
+    const bool steep = ay > ax;
+    const double t = steep ? ax / ay : ay / ax, t2 = t * t;
+    // atan on [0, 1].
+    double a =
+        t * (0.99997726 +
+             t2 * (-0.33262347 +
+                   t2 * (0.19354346 + t2 * (-0.11643287 + t2 * (0.05265332 + t2 * -0.01172120)))));
+    if (steep) a = kPi / 2 - a;
+    if (x < 0) a = kPi - a;
+    return y < 0 ? -a : a;
+}
+
+// The outline cairo fills for a circle of kDotRadius about the origin: the circle as two
+// Bezier halves, each cut in two until its control points lie within the tolerance of
+// its chord.
+std::vector<Pt> dotOutline() {
+    struct Bezier {
+        Pt a, b, c, d;
+    };
+    constexpr double kTolerance = 0.1;
+    std::vector<Pt> out;
+    auto error = [](const Bezier& z) {
+        auto off = [&](Pt p) {
+            double dx = z.d.x - z.a.x, dy = z.d.y - z.a.y, v = dx * dx + dy * dy;
+            double px = p.x - z.a.x, py = p.y - z.a.y, u = px * dx + py * dy;
+            if (v > 0 && u >= v) {
+                px -= dx;
+                py -= dy;
+            } else if (v > 0 && u > 0) {
+                px -= u / v * dx;
+                py -= u / v * dy;
+            }
+            return px * px + py * py;
+        };
+        return std::max(off(z.b), off(z.c));
+    };
+    auto mid = [](Pt p, Pt q) { return Pt{(p.x + q.x) / 2, (p.y + q.y) / 2}; };
+    auto split = [&](auto& self, const Bezier& z) -> void {
+        if (error(z) < kTolerance * kTolerance) {
+            out.push_back(z.a);
+            return;
+        }
+        Pt ab = mid(z.a, z.b), bc = mid(z.b, z.c), cd = mid(z.c, z.d);
+        Pt abc = mid(ab, bc), bcd = mid(bc, cd), m = mid(abc, bcd);
+        self(self, {z.a, ab, abc, m});
+        self(self, {m, bcd, cd, z.d});
+    };
+    const double r = kDotRadius, h = 4.0 / 3.0 * std::tan(kPi / 4) * r;
+    split(split, {{r, 0}, {r, h}, {-r, h}, {-r, 0}});
+    split(split, {{-r, 0}, {-r, -h}, {r, -h}, {r, 0}});
+    return out;
+}
+
+}  // namespace
+
+PixelStrokes::PixelStrokes(unsigned char* pixels, int width, int height, int stride, int top,
+                           int bottom)
+    : pixels_(pixels),
+      width_(width),
+      height_(height),
+      stride_(stride),
+      top_(top),
+      bottom_(bottom),
+      cells_(static_cast<std::size_t>(kMaxSide + 4) * (kMaxSide + 4), 0.0f),
+      rowFirst_(kMaxSide + 4),
+      rowLast_(kMaxSide + 4) {}
+
+bool PixelStrokes::prepare(std::span<const Pt> px, bool closed, bool simplified) {
+    if (px.empty()) return false;
+    double minX = px[0].x, maxX = minX, minY = px[0].y, maxY = minY;
+    for (Pt p : px) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    // The tile holds the pen around every point with a cell to spare on each side (the
+    // rasteriser writes one cell right of an edge).
+    if (maxX - minX > kMaxSide || maxY - minY > kMaxSide) return false;
+    if (minX < -kMaxSide || minY < -kMaxSide || maxX > width_ + kMaxSide ||
+        maxY > height_ + kMaxSide)
+        return false;  // far off the picture (and past what an int holds)
+    ox_ = static_cast<int>(std::floor(minX)) - 1;
+    oy_ = static_cast<int>(std::floor(minY)) - 1;
+    tileWidth_ = static_cast<int>(std::ceil(maxX)) - ox_ + 3;
+    tileHeight_ = static_cast<int>(std::ceil(maxY)) - oy_ + 2;
+    if (ox_ < 0 || oy_ < 0 || ox_ + tileWidth_ > width_ || oy_ + tileHeight_ > height_)
+        return false;
+
+    path_.clear();
+    for (Pt p : px) {
+        Pt q{p.x - ox_, p.y - oy_};
+        if (path_.empty() || std::abs(q.x - path_.back().x) >= kSamePoint ||
+            std::abs(q.y - path_.back().y) >= kSamePoint)
+            path_.push_back(q);
+    }
+    if (closed && path_.size() > 2 && std::abs(path_[0].x - path_.back().x) < kSamePoint &&
+        std::abs(path_[0].y - path_.back().y) < kSamePoint)
+        path_.pop_back();
+    if (simplified) simplify(closed);
+    return true;
+}
+
+void PixelStrokes::simplify(bool closed) {
+    if (path_.size() < 3) return;
+    if (closed) path_.push_back(path_[0]);
+    // From each point kept, the furthest point whose chord passes within the tolerance of
+    // every point between (a bounded run, so a long line costs linear time).
+    constexpr std::size_t kMaxRun = 16;
+    std::size_t kept = 1, anchor = 0;
+    const std::size_t n = path_.size();
+    while (anchor + 1 < n) {
+        std::size_t end = anchor + 1;
+        while (end + 1 < n && end + 1 - anchor <= kMaxRun) {
+            bool near = true;
+            for (std::size_t k = anchor + 1; k <= end && near; ++k)
+                near = squaredDistanceToSegment(path_[k], path_[anchor], path_[end + 1]) <=
+                       kSimplify * kSimplify;
+            if (!near) break;
+            ++end;
+        }
+        path_[kept++] = path_[end];
+        anchor = end;
+    }
+    path_.resize(kept);
+    if (closed) path_.pop_back();
+}
+
+bool PixelStrokes::stroke(std::span<const Pt> px, bool closed, bool convex, Rgb rgb) {
+    if (!prepare(px, closed, true)) return false;
+    if (oy_ + tileHeight_ <= top_ || oy_ >= bottom_) return true;
+    // Two points closed on themselves draw the same capsule as the open segment.
+    if (path_.size() <= 2) closed = false;
+    const std::size_t n = path_.size();
+    const std::size_t segments = n == 1 ? 0 : closed ? n : n - 1;
+    segs_.clear();
+    for (std::size_t i = 0; i < segments; ++i) {
+        Pt a = path_[i], b = path_[(i + 1) % n];
+        double dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
+        Pt d{dx / len, dy / len};
+        segs_.push_back({d, {-d.y * kRadius, d.x * kRadius}, len});
+    }
+    // The turn at each joint: sine and cosine.
+    turns_.assign(n, {0, 1});
+    for (std::size_t j = closed ? 0 : 1; j < (closed ? n : n - 1); ++j) {
+        const Pt in = segs_[(j + segments - 1) % segments].d, out = segs_[j].d;
+        turns_[j] = {in.x * out.y - in.y * out.x, in.x * out.x + in.y * out.y};
+    }
+    const int loopSign = closed ? convexSign() : 0;
+    // Parts that are not neighbours must stay a line width apart (as they do round a
+    // convex polygon, whose inner side is the polygon shrunk, and along a convex arc, as
+    // far as its outline goes).
+    auto partsApart = [&] {
+        if (segments <= 2) return true;
+        if (segments > 64) return false;
+        for (std::size_t i = 0; i < segments; ++i)
+            for (std::size_t j = i + 2; j < segments; ++j) {
+                if (closed && i == 0 && j == segments - 1) continue;
+                if (squaredSegmentDistance(path_[i], path_[i + 1], path_[j], path_[(j + 1) % n]) <
+                    4 * kRadius * kRadius)
+                    return false;
+            }
+        return true;
+    };
+    const bool apart = convex || loopSign != 0 || partsApart();
+    if (!apart) return false;
+
+    std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
+    std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
+    if (segments == 0) {
+        const Pt c = path_[0];
+        last_ = {c.x + pen()[0].x, c.y + pen()[0].y};
+        for (int i = 1; i <= kPenVertices; ++i) {
+            const Pt& p = pen()[i % kPenVertices];
+            to({c.x + p.x, c.y + p.y});
+        }
+    } else if (!outline(closed, loopSign)) {
+        // Capsules overlap only in the pen at their joint when no turn is sharper than a
+        // right angle (and in a sliver beside it, small next to a pixel), and parts that
+        // are not neighbours stay apart.
+        for (std::size_t j = closed ? 0 : 1; j < (closed ? n : n - 1); ++j) {
+            const Pt in = segs_[(j + segments - 1) % segments].d, out = segs_[j].d;
+            if (in.x * out.x + in.y * out.y < 0) return false;
+        }
+        if ((convex || loopSign != 0) && !partsApart()) return false;
+        for (std::size_t i = 0; i < segments; ++i) capsule(path_[i], path_[(i + 1) % n]);
+        for (std::size_t j = closed ? 0 : 1; j < (closed ? n : n - 1); ++j) subtractPen(path_[j]);
+    }
+    blend(rgb);
+    return true;
+}
+
+int PixelStrokes::convexSign() const {
+    bool left = false, right = false;
+    double total = 0;
+    for (const auto& [sin, cos] : turns_) {
+        left = left || sin > 1e-12;
+        right = right || sin < -1e-12;
+        total += std::atan2(sin, cos);
+    }
+    // One way round, once (a star turns one way too, but twice or more).
+    if (left == right || std::abs(std::abs(total) - 2 * kPi) > 0.1) return 0;
+    return left ? 1 : -1;
+}
+
+void PixelStrokes::shrunk(int loopSign) {
+    // The polygon cut by each of its sides moved inwards by the pen's radius.
+    ring_.assign(path_.begin(), path_.end());
+    const std::size_t n = path_.size();
+    for (std::size_t i = 0; i < n && !ring_.empty(); ++i) {
+        const Pt a = path_[i];
+        const Pt in{segs_[i].n.x * loopSign, segs_[i].n.y * loopSign};
+        auto depth = [&](Pt q) {
+            return (q.x - a.x) * in.x + (q.y - a.y) * in.y - kRadius * kRadius;
+        };
+        next_.clear();
+        for (std::size_t k = 0; k < ring_.size(); ++k) {
+            const Pt p = ring_[k], q = ring_[(k + 1) % ring_.size()];
+            const double dp = depth(p), dq = depth(q);
+            if (dp >= 0) next_.push_back(p);
+            if ((dp >= 0) != (dq >= 0)) {
+                const double t = dp / (dp - dq);
+                next_.push_back({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t});
+            }
+        }
+        ring_.swap(next_);
+    }
+}
+
+bool PixelStrokes::fill(std::span<const Pt> ring, Rgb rgb) {
+    if (!prepare(ring, true, false)) return false;
+    if (oy_ + tileHeight_ <= top_ || oy_ >= bottom_) return true;
+    const std::size_t n = path_.size();
+    // A ring that crosses itself has parts of either sign, which cancel where a pixel
+    // holds both.
+    constexpr std::size_t kMaxCorners = 16;
+    if (n < 3 || n > kMaxCorners) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1) continue;
+            const Pt a = path_[i], b = path_[i + 1], c = path_[j], d = path_[(j + 1) % n];
+            const double d1 = cross(a, b, c), d2 = cross(a, b, d);
+            const double d3 = cross(c, d, a), d4 = cross(c, d, b);
+            if (((d1 >= 0) != (d2 >= 0) || d1 == 0 || d2 == 0) &&
+                ((d3 >= 0) != (d4 >= 0) || d3 == 0 || d4 == 0))
+                return false;
+        }
+    std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
+    std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
+    last_ = path_.back();
+    for (Pt q : path_) to(q);
+    blend(rgb);
+    return true;
+}
+
+bool PixelStrokes::dot(Pt c, Rgb rgb) {
+    static const std::vector<Pt> outline = dotOutline();
+    if (!prepare(std::span<const Pt>(&c, 1), false, false)) return false;
+    if (oy_ + tileHeight_ <= top_ || oy_ >= bottom_) return true;
+    std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
+    std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
+    const Pt at = path_[0];
+    last_ = {at.x + outline.back().x, at.y + outline.back().y};
+    for (Pt q : outline) to({at.x + q.x, at.y + q.y});
+    blend(rgb);
+    return true;
+}
+
+void PixelStrokes::to(Pt q) {
+    edge(last_, q);
+    last_ = q;
+}
+
+void PixelStrokes::fan(Pt c, Pt from, double sweep) {
+    const double alpha = angleOf(from.y, from.x);
+    const int k0 = floorInt(alpha / kPenStep + kPenVertices) + 1 - kPenVertices;
+    const int k1 = ceilInt((alpha + sweep) / kPenStep + kPenVertices) - 1 - kPenVertices;
+    for (int k = k0; k <= k1; ++k) {
+        const Pt& p = pen()[(k + 2 * kPenVertices) % kPenVertices];
+        to({c.x + p.x, c.y + p.y});
+    }
+}
+
+bool PixelStrokes::outline(bool closed, int loopSign) {
+    const std::size_t n = path_.size(), segments = segs_.size();
+    // How far the inner corner of each joint reaches back along the segments beside it;
+    // the corners of a segment must fit on it.
+    std::vector<double>& reach = reach_;
+    reach.assign(n, 0.0);
+    bool fits = true;
+    for (std::size_t j = closed ? 0 : 1; j < (closed ? n : n - 1); ++j) {
+        const auto [sin, cos] = turns_[j];
+        // A line that turns back on itself has no inner corner.
+        if (!(1 + cos > 1e-6)) return false;
+        reach[j] = kRadius * std::abs(sin) / (1 + cos);
+    }
+    for (std::size_t i = 0; i < segments; ++i)
+        fits = fits && reach[i] + reach[(i + 1) % n] <= segs_[i].len;
+    if (!fits && loopSign == 0) return false;
+
+    // Around the outline with the angle growing: forward along the right side (-n), round
+    // the cap at the end, back along the left side (+n), round the cap at the start. At a
+    // joint the outer side turns round the pen, the inner side takes the corner where the
+    // two offset lines meet. A closed line has no caps: its two sides are loops.
+    auto right = [&](std::size_t j) {
+        const Segment& in = segs_[(j + segments - 1) % segments];
+        const Segment& out = segs_[j % segments];
+        const Pt p = path_[j % n];
+        const auto [sin, cos] = turns_[j % n];
+        if (sin > 0) {
+            to({p.x - in.n.x, p.y - in.n.y});
+            fan(p, {-in.n.x, -in.n.y}, angleOf(sin, cos));
+            to({p.x - out.n.x, p.y - out.n.y});
+        } else {
+            to({p.x - (in.n.x + out.n.x) / (1 + cos), p.y - (in.n.y + out.n.y) / (1 + cos)});
+        }
+    };
+    auto left = [&](std::size_t j) {
+        const Segment& in = segs_[(j + segments - 1) % segments];
+        const Segment& out = segs_[j % segments];
+        const Pt p = path_[j % n];
+        const auto [sin, cos] = turns_[j % n];
+        if (sin < 0) {
+            to({p.x + out.n.x, p.y + out.n.y});
+            fan(p, out.n, angleOf(-sin, cos));
+            to({p.x + in.n.x, p.y + in.n.y});
+        } else {
+            to({p.x + (in.n.x + out.n.x) / (1 + cos), p.y + (in.n.y + out.n.y) / (1 + cos)});
+        }
+    };
+    if (closed) {
+        const Pt p = path_[0];
+        const Pt in = segs_[segments - 1].n, out = segs_[0].n;
+        const auto [sin, cos] = turns_[0];
+        // Each loop starts where its joint at the first point ends. A convex loop whose
+        // corners do not fit has for its inner side what is left of the polygon shrunk
+        // by the pen (maybe nothing).
+        if (fits || loopSign > 0) {
+            last_ = sin > 0
+                        ? Pt{p.x - out.x, p.y - out.y}
+                        : Pt{p.x - (in.x + out.x) / (1 + cos), p.y - (in.y + out.y) / (1 + cos)};
+            for (std::size_t j = 1; j <= n; ++j) right(j);
+        }
+        if (fits || loopSign < 0) {
+            last_ = sin < 0
+                        ? Pt{p.x + in.x, p.y + in.y}
+                        : Pt{p.x + (in.x + out.x) / (1 + cos), p.y + (in.y + out.y) / (1 + cos)};
+            for (std::size_t j = n; j-- > 0;) left(j);
+        }
+        if (!fits) {
+            shrunk(loopSign);
+            if (loopSign > 0) std::reverse(ring_.begin(), ring_.end());
+            if (!ring_.empty()) {
+                last_ = ring_.back();
+                for (Pt q : ring_) to(q);
+            }
+        }
+        return true;
+    }
+    const Pt first = path_[0], end = path_[n - 1];
+    const Pt n0 = segs_[0].n, nEnd = segs_[segments - 1].n;
+    last_ = {first.x - n0.x, first.y - n0.y};
+    const Pt start = last_;
+    for (std::size_t j = 1; j + 1 < n; ++j) right(j);
+    to({end.x - nEnd.x, end.y - nEnd.y});
+    fan(end, {-nEnd.x, -nEnd.y}, kPi);
+    to({end.x + nEnd.x, end.y + nEnd.y});
+    for (std::size_t j = n - 1; j-- > 1;) left(j);
+    to({first.x + n0.x, first.y + n0.y});
+    fan(first, n0, kPi);
+    to(start);
+    return true;
+}
+
+void PixelStrokes::edge(Pt a, Pt b) {
+    if (a.y == b.y) return;
+    double dir = 1;
+    if (a.y > b.y) {
+        std::swap(a, b);
+        dir = -1;
+    }
+    const double dxdy = (b.x - a.x) / (b.y - a.y);
+    double x = a.x;
+    const int yEnd = ceilInt(b.y);
+    for (int y = static_cast<int>(a.y); y < yEnd; ++y) {
+        const double dy = std::min(y + 1.0, b.y) - std::max(static_cast<double>(y), a.y);
+        const double xNext = x + dxdy * dy;
+        const double d = dy * dir;
+        const double x0 = std::min(x, xNext), x1 = std::max(x, xNext);
+        const int x0i = floorInt(x0), x1i = ceilInt(x1);
+        const double x0Floor = x0i, x1Ceil = x1i;
+        float* row = &cells_[static_cast<std::size_t>(y) * tileWidth_];
+        rowFirst_[y] = std::min(rowFirst_[y], x0i);
+        rowLast_[y] = std::max(rowLast_[y], std::max(x1i, x0i + 1));
+        if (x1i <= x0i + 1) {
+            // Within one cell: the part right of the edge's mean x spills into the next.
+            const double right = 0.5 * (x + xNext) - x0Floor;
+            row[x0i] += static_cast<float>(d - d * right);
+            row[x0i + 1] += static_cast<float>(d * right);
+        } else {
+            const double s = 1 / (x1 - x0);
+            const double x0f = x0 - x0Floor;
+            const double a0 = 0.5 * s * (1 - x0f) * (1 - x0f);
+            const double x1f = x1 - x1Ceil + 1;
+            const double am = 0.5 * s * x1f * x1f;
+            row[x0i] += static_cast<float>(d * a0);
+            if (x1i == x0i + 2) {
+                row[x0i + 1] += static_cast<float>(d * (1 - a0 - am));
+            } else {
+                const double a1 = s * (1.5 - x0f);
+                row[x0i + 1] += static_cast<float>(d * (a1 - a0));
+                for (int xi = x0i + 2; xi < x1i - 1; ++xi) row[xi] += static_cast<float>(d * s);
+                const double a2 = a1 + (x1i - x0i - 3) * s;
+                row[x1i - 1] += static_cast<float>(d * (1 - a2 - am));
+            }
+            row[x1i] += static_cast<float>(d * am);
+        }
+        x = xNext;
+    }
+}
+
+void PixelStrokes::capsule(Pt a, Pt b) {
+    const auto& v = pen();
+    const double dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
+    if (len == 0) {
+        for (int i = 0; i < kPenVertices; ++i) {
+            Pt p = v[i], q = v[(i + 1) % kPenVertices];
+            edge({a.x + p.x, a.y + p.y}, {a.x + q.x, a.y + q.y});
+        }
+        return;
+    }
+    // Around the outline with the angle growing: the offset point left of a, the cap at a
+    // (the pen's vertices strictly between the two offset points), the offset points right
+    // of a and b, the cap at b.
+    const Pt n{-dy / len * kRadius, dx / len * kRadius};
+    Pt last{a.x + n.x, a.y + n.y};
+    const Pt first = last;
+    auto to = [&](Pt q) {
+        edge(last, q);
+        last = q;
+    };
+    auto cap = [&](Pt c, double from) {
+        const int k0 = static_cast<int>(std::floor(from / kPenStep)) + 1;
+        const int k1 = static_cast<int>(std::ceil((from + kPi) / kPenStep)) - 1;
+        for (int k = k0; k <= k1; ++k) {
+            const Pt& p = v[((k % kPenVertices) + kPenVertices) % kPenVertices];
+            to({c.x + p.x, c.y + p.y});
+        }
+    };
+    const double theta = angleOf(n.y, n.x);
+    cap(a, theta);
+    to({a.x - n.x, a.y - n.y});
+    to({b.x - n.x, b.y - n.y});
+    cap(b, theta + kPi);
+    to({b.x + n.x, b.y + n.y});
+    to(first);
+}
+
+void PixelStrokes::subtractPen(Pt c) {
+    const auto& v = pen();
+    for (int i = 0; i < kPenVertices; ++i) {
+        Pt p = v[(i + 1) % kPenVertices], q = v[i];  // the other way round: taken away
+        edge({c.x + p.x, c.y + p.y}, {c.x + q.x, c.y + q.y});
+    }
+}
+
+void PixelStrokes::blend(Rgb rgb) {
+    const std::uint32_t src = 0xFF000000u | (rgb & 0xFFFFFFu);
+    for (int y = 0; y < tileHeight_; ++y) {
+        if (rowLast_[y] < rowFirst_[y]) continue;
+        float* row = &cells_[static_cast<std::size_t>(y) * tileWidth_];
+        if (oy_ + y < top_ || oy_ + y >= bottom_) {
+            std::fill(row + rowFirst_[y], row + rowLast_[y] + 1, 0.0f);
+            continue;
+        }
+        auto* out = reinterpret_cast<std::uint32_t*>(pixels_ +
+                                                     static_cast<std::size_t>(oy_ + y) * stride_) +
+                    ox_;
+        double acc = 0;
+        for (int x = rowFirst_[y]; x <= rowLast_[y]; ++x) {
+            acc += row[x];
+            row[x] = 0;
+            const double cover = std::min(1.0, std::abs(acc));
+            const auto a = static_cast<std::uint32_t>(cover * 255 + 0.5);
+            if (a == 255)
+                out[x] = src;
+            else if (a)
+                out[x] = blendOver(src, a, out[x]);
+        }
+    }
+}
+
+}  // namespace arxhost::render

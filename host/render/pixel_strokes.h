@@ -1,0 +1,113 @@
+// Thin lines painted straight into a picture's pixels. Cairo spends far more on setting up
+// a stroke than on painting a few pixels, and a big drawing seen whole is almost all small
+// strokes: these are painted here with cairo's look, the rest by cairo.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "arxhost/render.h"
+
+namespace arxhost::render {
+
+// Cairo's (and pixman's) blend of an opaque 0xFFRRGGBB colour over an xRGB pixel with
+// 8-bit cover `a`, two channels at a time: src * a / 255 + dst * (255 - a) / 255, each
+// product rounded as they round it.
+inline std::uint32_t blendOver(std::uint32_t src, std::uint32_t a, std::uint32_t dst) {
+    auto mul = [](std::uint32_t x, std::uint32_t m) {
+        std::uint32_t t = (x & 0x00FF00FFu) * m + 0x00800080u;
+        return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    };
+    auto add = [](std::uint32_t x, std::uint32_t y) {
+        std::uint32_t t = x + y;
+        t |= 0x01000100u - ((t >> 8) & 0x00FF00FFu);
+        return t & 0x00FF00FFu;
+    };
+    const std::uint32_t na = 255 - a;
+    return add(mul(src, a), mul(dst, na)) | add(mul(src >> 8, a), mul(dst >> 8, na)) << 8;
+}
+
+// The radius in pixels of the dot that shows a point entity.
+inline constexpr double kDotRadius = 0.8;
+
+// Paints 1 px lines with round caps and joins into 32-bit xRGB pixels the way cairo
+// paints them: the outline of cairo's pen (a decagon at this width), each pixel covered
+// by its exact area, blended with cairo's arithmetic. A pixel may differ from cairo's by
+// a few levels: cairo samples 15 rows a pixel where this painter takes exact areas.
+class PixelStrokes {
+  public:
+    // `stride` in bytes, as cairo gives it. Only rows `top` to `bottom` (excluded) are
+    // painted: another painter may paint the others at the same time.
+    PixelStrokes(unsigned char* pixels, int width, int height, int stride, int top, int bottom);
+
+    // Paints the line through `px` (pixel coordinates of the whole picture) in `rgb`
+    // (0xRRGGBB); a line wholly outside the rows painted is done at once. False,
+    // painting nothing, when the line is not one this painter takes: it reaches the
+    // picture's edge, is larger than a tile, turns right back, or has parts closer than a
+    // line width that are not neighbours (areas that would be counted twice), unless it
+    // is a convex polygon or a `convex` arc (an ellipse, whole, or an arc of it of at
+    // most half a turn or with chords a line width long), whose outline keeps apart.
+    bool stroke(std::span<const Pt> px, bool closed, bool convex, Rgb rgb);
+
+    // Fills a polygon of one ring (pixel coordinates) as cairo fills it; false, painting
+    // nothing, at the picture's edge, for a ring that crosses itself or of more than a
+    // few corners.
+    bool fill(std::span<const Pt> ring, Rgb rgb);
+
+    // Paints a point entity's dot at `c` as cairo fills a circle of kDotRadius there;
+    // false, painting nothing, at the picture's edge.
+    bool dot(Pt c, Rgb rgb);
+
+    // The largest side, in pixels, of a line this painter takes.
+    static constexpr int kMaxSide = 256;
+
+  private:
+    // A path ready to paint, relative to the tile's corner (`simplified`: without the
+    // points that hardly bend it).
+    bool prepare(std::span<const Pt> px, bool closed, bool simplified);
+    // Leaves out points of the path that hardly bend it.
+    void simplify(bool closed);
+    // The outline of the whole line as one polygon (two loops when closed); false, adding
+    // nothing, when the inner corner of a joint would not fit on its segments.
+    // `loopSign` is that of convexSign().
+    bool outline(bool closed, int loopSign);
+    // 1 or -1 (the way it turns) for a closed path that is a convex polygon, else 0.
+    int convexSign() const;
+    // The polygon of a convex closed path shrunk by the pen, into ring_ (maybe empty).
+    void shrunk(int loopSign);
+    // An edge from the last point to `q`.
+    void to(Pt q);
+    // The pen's vertices strictly between the directions `from` and `from` turned by
+    // `sweep` (radians, 0 to pi, the angle growing), around `c`.
+    void fan(Pt c, Pt from, double sweep);
+    // Adds one polygon edge's signed area to the cells of the rows it crosses.
+    void edge(Pt a, Pt b);
+    // The pen swept along a to b (both caps included), or the pen alone when a == b.
+    void capsule(Pt a, Pt b);
+    // The pen at `c` taken away once (where two neighbouring capsules overlap).
+    void subtractPen(Pt c);
+    // Turns the cells into coverage, blends it into the pixels and clears the cells.
+    void blend(Rgb rgb);
+
+    unsigned char* pixels_;
+    int width_, height_, stride_;
+    int top_, bottom_;
+    int ox_ = 0, oy_ = 0, tileWidth_ = 0, tileHeight_ = 0;
+    std::vector<Pt> path_;  // deduplicated points, tile coordinates
+    struct Segment {
+        Pt d;        // unit direction
+        Pt n;        // the pen's offset to the left
+        double len;  // length
+    };
+    std::vector<Segment> segs_;
+    std::vector<std::pair<double, double>> turns_;  // sine and cosine of the turn at a point
+    std::vector<double> reach_;
+    std::vector<Pt> ring_, next_;
+    Pt last_;
+    std::vector<float> cells_;  // kMaxSide + margins squared, zero between strokes
+    std::vector<int> rowFirst_, rowLast_;
+};
+
+}  // namespace arxhost::render

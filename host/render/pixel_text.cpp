@@ -1,0 +1,194 @@
+// Small texts straight into the pixels, with the glyphs and places cairo gives them.
+#include "render/pixel_text.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "render/pixel_strokes.h"
+
+namespace arxhost::render {
+
+namespace {
+
+// Room about a glyph rendered into the scratch mask (a glyph of a text kMaxCapPixels high
+// is far smaller).
+constexpr int kPad = 64;
+
+// Where cairo puts a glyph: its device position rounded to the nearest whole pixel,
+// halves upwards.
+int wholePixel(double d) { return static_cast<int>(std::floor(d + 0.5)); }
+
+}  // namespace
+
+PixelText::PixelText(unsigned char* pixels, int width, int height, int stride, int top, int bottom)
+    : pixels_(pixels),
+      width_(width),
+      height_(height),
+      stride_(stride),
+      top_(top),
+      bottom_(bottom) {}
+
+PixelText::~PixelText() {
+    for (cairo_scaled_font_t* f : held_) cairo_scaled_font_destroy(f);
+    if (scratch_) cairo_surface_destroy(scratch_);
+}
+
+const PixelText::Run& PixelText::run(cairo_t* cr, cairo_scaled_font_t* font,
+                                     std::string_view text) {
+    auto it = runs_.find(RunKey{font, text});
+    if (it != runs_.end()) return it->second;
+    Run r;
+    texts_.push_back(std::make_unique<std::string>(text));
+    const std::string& own = *texts_.back();
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, own.c_str(), -1, &glyphs, &count, nullptr,
+                                         nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+        count = 0, r.paintable = false;
+    for (int i = 0; i < count && r.paintable; ++i) {
+        cairo_glyph_t alone{glyphs[i].index, 0, 0};
+        cairo_text_extents_t e;
+        cairo_scaled_font_glyph_extents(font, &alone, 1, &e);
+        const Glyph* g = glyph(cr, font, glyphs[i].index);
+        r.paintable = g != nullptr;
+        r.glyphs.push_back(g);
+        r.advance.emplace_back(e.x_advance, e.y_advance);
+    }
+    cairo_glyph_free(glyphs);
+    return runs_.emplace(RunKey{font, own}, std::move(r)).first->second;
+}
+
+const PixelText::Glyph* PixelText::glyph(cairo_t* cr, cairo_scaled_font_t* font,
+                                         unsigned long index) {
+    auto key = std::make_pair(font, index);
+    auto it = glyphs_.find(key);
+    if (it != glyphs_.end()) return &it->second;
+    if (!scratch_) scratch_ = cairo_image_surface_create(CAIRO_FORMAT_A8, 2 * kPad, 2 * kPad);
+    if (cairo_surface_status(scratch_) != CAIRO_STATUS_SUCCESS) return nullptr;
+    // The glyph shown alone on a clear mask, by a context with the text's font, options
+    // and matrix, its origin on a whole pixel: the mask holds cairo's image of it.
+    cairo_t* c = cairo_create(scratch_);
+    cairo_set_font_face(c, cairo_get_font_face(cr));
+    cairo_matrix_t m;
+    cairo_get_font_matrix(cr, &m);
+    cairo_set_font_matrix(c, &m);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_get_font_options(cr, options);
+    cairo_set_font_options(c, options);
+    cairo_font_options_destroy(options);
+    cairo_get_matrix(cr, &m);
+    m.x0 = kPad;
+    m.y0 = kPad;
+    cairo_set_matrix(c, &m);
+    // Another scaled font would draw other glyphs.
+    const bool same = cairo_get_scaled_font(c) == font;
+    if (same) {
+        cairo_glyph_t g{index, 0, 0};
+        cairo_show_glyphs(c, &g, 1);
+    }
+    cairo_destroy(c);
+    if (!same) return nullptr;
+    cairo_surface_flush(scratch_);
+    unsigned char* data = cairo_image_surface_get_data(scratch_);
+    const int stride = cairo_image_surface_get_stride(scratch_);
+    int x0 = 2 * kPad, y0 = 2 * kPad, x1 = -1, y1 = -1;
+    for (int y = 0; y < 2 * kPad; ++y)
+        for (int x = 0; x < 2 * kPad; ++x)
+            if (data[y * stride + x]) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+    // One that reaches the mask's edge may be cut off.
+    if (x1 >= 0 && (x0 == 0 || y0 == 0 || x1 == 2 * kPad - 1 || y1 == 2 * kPad - 1)) {
+        std::memset(data, 0, static_cast<std::size_t>(stride) * 2 * kPad);
+        cairo_surface_mark_dirty(scratch_);
+        return nullptr;
+    }
+    Glyph g;
+    if (x1 >= 0) {
+        g.dx = x0 - kPad;
+        g.dy = y0 - kPad;
+        g.width = x1 - x0 + 1;
+        g.height = y1 - y0 + 1;
+        for (int y = y0; y <= y1; ++y)
+            g.alpha.insert(g.alpha.end(), data + y * stride + x0, data + y * stride + x1 + 1);
+    }
+    std::memset(data, 0, static_cast<std::size_t>(stride) * 2 * kPad);
+    cairo_surface_mark_dirty(scratch_);
+    if (std::find(held_.begin(), held_.end(), font) == held_.end())
+        held_.push_back(cairo_scaled_font_reference(font));
+    return &glyphs_.emplace(key, std::move(g)).first->second;
+}
+
+bool PixelText::show(cairo_t* cr, std::string_view text, Rgb rgb) {
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) return false;
+    const Run& r = run(cr, font, text);
+    if (!r.paintable) return false;
+    // Cairo lays a text out from the current point, kept in fixed point in the device.
+    double ux, uy;
+    cairo_move_to(cr, 0, 0);
+    cairo_get_current_point(cr, &ux, &uy);
+    cairo_new_path(cr);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    placed_.clear();
+    int x0 = width_, y0 = bottom_, x1 = 0, y1 = top_;
+    for (std::size_t i = 0; i < r.glyphs.size(); ++i) {
+        // As cairo moves a point from user space to the device.
+        double dx = m.xx * ux + m.xy * uy, dy = m.yx * ux + m.yy * uy;
+        dx += m.x0;
+        dy += m.y0;
+        ux += r.advance[i].first;
+        uy += r.advance[i].second;
+        const Glyph* g = r.glyphs[i];
+        if (g->alpha.empty()) continue;
+        if (!std::isfinite(dx) || !std::isfinite(dy) || std::abs(dx) > 1e6 || std::abs(dy) > 1e6)
+            return false;
+        const int x = wholePixel(dx) + g->dx, y = wholePixel(dy) + g->dy;
+        placed_.push_back({g, x, y});
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x + g->width);
+        y1 = std::max(y1, y + g->height);
+    }
+    // The glyphs added into one mask (saturating), cut to the picture and the band.
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, top_);
+    x1 = std::min(x1, width_);
+    y1 = std::min(y1, bottom_);
+    if (x0 >= x1 || y0 >= y1) return true;
+    const int w = x1 - x0, h = y1 - y0;
+    mask_.assign(static_cast<std::size_t>(w) * h, 0);
+    for (const Placed& p : placed_) {
+        for (int gy = std::max(0, y0 - p.y); gy < p.g->height && p.y + gy < y1; ++gy) {
+            const std::uint8_t* from = &p.g->alpha[static_cast<std::size_t>(gy) * p.g->width];
+            std::uint8_t* to = &mask_[static_cast<std::size_t>(p.y + gy - y0) * w];
+            for (int gx = std::max(0, x0 - p.x); gx < p.g->width && p.x + gx < x1; ++gx) {
+                std::uint8_t& a = to[p.x + gx - x0];
+                a = static_cast<std::uint8_t>(std::min(255, a + from[gx]));
+            }
+        }
+    }
+    const std::uint32_t src = 0xFF000000u | (rgb & 0xFFFFFFu);
+    for (int y = 0; y < h; ++y) {
+        auto* out =
+            reinterpret_cast<std::uint32_t*>(pixels_ + static_cast<std::size_t>(y0 + y) * stride_) +
+            x0;
+        const std::uint8_t* a = &mask_[static_cast<std::size_t>(y) * w];
+        for (int x = 0; x < w; ++x) {
+            if (a[x] == 255)
+                out[x] = src;
+            else if (a[x])
+                out[x] = blendOver(src, a[x], out[x]);
+        }
+    }
+    return true;
+}
+
+}  // namespace arxhost::render

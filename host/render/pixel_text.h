@@ -1,0 +1,97 @@
+// Small texts painted straight into a picture's pixels with cairo's own glyph images: a
+// big drawing seen whole has hundreds of thousands of texts a pixel or two high, and cairo
+// spends far more on compositing each than on its few pixels.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "arxhost/render.h"
+
+struct _cairo;
+struct _cairo_scaled_font;
+struct _cairo_surface;
+
+namespace arxhost::render {
+
+// Paints texts as cairo's show_text paints them on an image surface: the same glyphs
+// (rendered once each by cairo, at the same scale), at the same whole-pixel places, added
+// into one mask that is blended in with cairo's arithmetic.
+class PixelText {
+  public:
+    // As PixelStrokes: `stride` in bytes; only rows `top` to `bottom` (excluded) are
+    // painted.
+    PixelText(unsigned char* pixels, int width, int height, int stride, int top, int bottom);
+    ~PixelText();
+    PixelText(const PixelText&) = delete;
+    PixelText& operator=(const PixelText&) = delete;
+
+    // Paints UTF-8 `text` (up to a NUL, as cairo reads it) in `rgb` from the origin of the
+    // user space of `cr`, whose matrix and font are those it is shown with; `cr` is left
+    // without a path. False, painting nothing, when cairo would paint it otherwise than
+    // this painter can tell (then cairo paints it).
+    bool show(_cairo* cr, std::string_view text, Rgb rgb);
+
+    // Cap height in pixels up to which texts are painted here.
+    static constexpr double kMaxCapPixels = 16;
+
+  private:
+    struct Glyph {
+        int dx = 0, dy = 0, width = 0, height = 0;  // its image, from its whole-pixel place
+        std::vector<std::uint8_t> alpha;
+    };
+    struct Run {
+        bool paintable = true;  // every glyph's image is known
+        std::vector<const Glyph*> glyphs;
+        std::vector<std::pair<double, double>> advance;  // user space
+    };
+    // The image of a glyph of `font`, rendered by cairo into a scratch mask once.
+    const Glyph* glyph(_cairo* cr, _cairo_scaled_font* font, unsigned long index);
+    // The glyphs of a text in `font` and how far each moves on, laid out by cairo once.
+    const Run& run(_cairo* cr, _cairo_scaled_font* font, std::string_view text);
+
+    unsigned char* pixels_;
+    int width_, height_, stride_, top_, bottom_;
+    struct GlyphHash {
+        std::size_t operator()(const std::pair<_cairo_scaled_font*, unsigned long>& k) const {
+            return std::hash<const void*>()(k.first) * 31 + k.second;
+        }
+    };
+    // Runs are looked up by a view of the text, so a text found costs no copy.
+    struct RunKey {
+        _cairo_scaled_font* font;
+        std::string_view text;  // of the key's own string
+    };
+    struct RunHash {
+        using is_transparent = void;
+        std::size_t operator()(const RunKey& k) const {
+            return std::hash<const void*>()(k.font) * 31 + std::hash<std::string_view>()(k.text);
+        }
+    };
+    struct RunEqual {
+        using is_transparent = void;
+        bool operator()(const RunKey& a, const RunKey& b) const {
+            return a.font == b.font && a.text == b.text;
+        }
+    };
+    // Fonts are held (referenced) while their glyphs are kept, so a key is never reused.
+    std::unordered_map<std::pair<_cairo_scaled_font*, unsigned long>, Glyph, GlyphHash> glyphs_;
+    std::unordered_map<RunKey, Run, RunHash, RunEqual> runs_;
+    std::vector<std::unique_ptr<std::string>> texts_;  // the keys' characters
+    struct Placed {
+        const Glyph* g;
+        int x, y;
+    };
+    std::vector<Placed> placed_;
+    std::vector<_cairo_scaled_font*> held_;
+    _cairo_surface* scratch_ = nullptr;
+    std::vector<std::uint8_t> mask_;
+};
+
+}  // namespace arxhost::render

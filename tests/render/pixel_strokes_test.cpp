@@ -1,0 +1,279 @@
+// The PNG writer paints small lines straight into the pixels: each must look as cairo
+// paints it (1 px, round caps and joins), lines it cannot paint that way must be left to
+// cairo untouched, and painting in two bands on two threads must give the same picture.
+#include "render/pixel_strokes.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "render/geom.h"
+#include "render/output.h"
+#include "render/pixel_text.h"
+#include "render/text_metrics.h"
+#include "support.h"
+
+namespace {
+
+using namespace arxhost::render;
+
+constexpr int kSize = 40;
+constexpr Rgb kBackdrop = 0x212830, kInk = 0xF0C040;
+
+// A small picture painted once by cairo and once by PixelStrokes.
+class Canvas {
+  public:
+    Canvas() : surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize)) {
+        cairo_t* c = cairo_create(surface_);
+        cairo_set_source_rgb(c, 0x21 / 255.0, 0x28 / 255.0, 0x30 / 255.0);
+        cairo_paint(c);
+        cairo_destroy(c);
+        cairo_surface_flush(surface_);
+    }
+    ~Canvas() { cairo_surface_destroy(surface_); }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    cairo_t* context() {
+        cairo_t* c = cairo_create(surface_);
+        preparePainting(c);
+        cairo_set_source_rgb(c, ((kInk >> 16) & 0xFF) / 255.0, ((kInk >> 8) & 0xFF) / 255.0,
+                             (kInk & 0xFF) / 255.0);
+        return c;
+    }
+    void cairoLine(const std::vector<Pt>& px, bool closed) {
+        cairo_t* c = context();
+        cairo_move_to(c, px[0].x, px[0].y);
+        if (px.size() == 1) cairo_line_to(c, px[0].x, px[0].y);
+        for (Pt p : px) cairo_line_to(c, p.x, p.y);
+        if (closed) cairo_close_path(c);
+        cairo_stroke(c);
+        cairo_destroy(c);
+        cairo_surface_flush(surface_);
+    }
+    PixelStrokes painter(int top = 0, int bottom = kSize) {
+        return PixelStrokes(cairo_image_surface_get_data(surface_), kSize, kSize,
+                            cairo_image_surface_get_stride(surface_), top, bottom);
+    }
+    std::uint32_t at(int x, int y) const {
+        std::uint32_t v;
+        std::memcpy(&v,
+                    cairo_image_surface_get_data(surface_) +
+                        y * cairo_image_surface_get_stride(surface_) + 4 * x,
+                    4);
+        return v & 0xFFFFFF;
+    }
+    // The largest difference of one channel of one pixel.
+    int distance(const Canvas& o) const {
+        int worst = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                for (int shift : {0, 8, 16})
+                    worst =
+                        std::max(worst, std::abs(static_cast<int>((at(x, y) >> shift) & 0xFF) -
+                                                 static_cast<int>((o.at(x, y) >> shift) & 0xFF)));
+        return worst;
+    }
+    bool untouched() const {
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                if (at(x, y) != kBackdrop) return false;
+        return true;
+    }
+    cairo_surface_t* surface() { return surface_; }
+
+  private:
+    cairo_surface_t* surface_;
+};
+
+struct LineCase {
+    const char* name;
+    std::vector<Pt> px;
+    bool closed;
+};
+
+// Cairo samples 15 rows a pixel where the painter takes exact areas (the same outline): a
+// pixel beside a nearly level edge may differ by up to a fifteenth of full cover, 17
+// levels. A misplaced edge, a missing cap or a joint counted twice shows as more.
+constexpr int kTolerance = 20;
+
+TEST(PixelStrokes, LinesLookAsCairoPaintsThem) {
+    std::vector<Pt> curve;  // a quarter circle in many short pieces
+    for (int i = 0; i <= 40; ++i)
+        curve.push_back({8 + 20 * std::cos(i * kPi / 80), 8 + 20 * std::sin(i * kPi / 80)});
+    const LineCase cases[] = {
+        {"along a row", {{5, 10.5}, {30, 10.5}}, false},
+        {"between rows", {{5, 10}, {30, 10.3}}, false},
+        {"steep", {{10.2, 3.7}, {14.9, 33.1}}, false},
+        {"diagonal", {{4.3, 5.1}, {31.7, 29.9}}, false},
+        {"shorter than a pixel", {{20.2, 20.4}, {20.6, 20.9}}, false},
+        {"one point", {{17.3, 22.8}}, false},
+        {"right-angle turns", {{5.5, 5.5}, {30.2, 5.5}, {30.2, 20.7}, {12.1, 20.7}}, false},
+        {"gentle and sharp turns", {{3, 30}, {12, 25}, {20, 27}, {26, 12}, {31, 30}}, false},
+        {"rectangle", {{6.3, 8.2}, {28.6, 8.2}, {28.6, 30.4}, {6.3, 30.4}}, true},
+        {"rectangle thinner than the line", {{8, 10.2}, {30, 10.2}, {30, 10.6}, {8, 10.6}}, true},
+        {"hexagon", {{20, 5}, {32, 12}, {32, 26}, {20, 33}, {8, 26}, {8, 12}}, true},
+        {"curve of many short pieces", curve, false},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas byCairo, direct;
+        byCairo.cairoLine(c.px, c.closed);
+        PixelStrokes painter = direct.painter();
+        ASSERT_TRUE(painter.stroke(c.px, c.closed, false, kInk));
+        EXPECT_FALSE(direct.untouched());
+        EXPECT_LE(byCairo.distance(direct), kTolerance);
+    }
+}
+
+TEST(PixelStrokes, DotLooksAsCairoFillsIt) {
+    for (Pt at : {Pt{20, 20}, Pt{12.5, 7.5}, Pt{30.3, 9.8}}) {
+        Canvas byCairo, direct;
+        cairo_t* c = byCairo.context();
+        cairo_arc(c, at.x, at.y, kDotRadius, 0, 2 * kPi);
+        cairo_fill(c);
+        cairo_destroy(c);
+        cairo_surface_flush(byCairo.surface());
+        PixelStrokes painter = direct.painter();
+        ASSERT_TRUE(painter.dot(at, kInk));
+        EXPECT_LE(byCairo.distance(direct), kTolerance) << at.x << " " << at.y;
+    }
+}
+
+TEST(PixelStrokes, RingsAreFilledAsCairoFillsThem) {
+    const std::vector<Pt> rings[] = {
+        {{5.2, 6.7}, {33.1, 9.4}, {14.8, 31.6}},
+        {{6.5, 6.5}, {30.5, 6.5}, {30.5, 20.2}, {6.5, 20.2}},
+        {{20, 4}, {34, 20}, {20, 36}, {12, 22}, {6, 20}},
+    };
+    for (const auto& ring : rings) {
+        Canvas byCairo, direct;
+        cairo_t* c = byCairo.context();
+        for (std::size_t i = 0; i < ring.size(); ++i)
+            (i ? cairo_line_to : cairo_move_to)(c, ring[i].x, ring[i].y);
+        cairo_close_path(c);
+        cairo_fill(c);
+        cairo_destroy(c);
+        cairo_surface_flush(byCairo.surface());
+        PixelStrokes painter = direct.painter();
+        ASSERT_TRUE(painter.fill(ring, kInk));
+        EXPECT_LE(byCairo.distance(direct), kTolerance);
+    }
+    // Parts of a ring that crosses itself would cancel: cairo fills it.
+    Canvas direct;
+    PixelStrokes painter = direct.painter();
+    EXPECT_FALSE(painter.fill(std::vector<Pt>{{5, 5}, {30, 30}, {30, 5}, {5, 30}}, kInk));
+    EXPECT_TRUE(direct.untouched());
+}
+
+TEST(PixelStrokes, LinesItCannotPaintExactlyAreLeftUntouched) {
+    const LineCase cases[] = {
+        {"reaches the edge", {{0.2, 10}, {20, 10}}, false},
+        {"crosses itself", {{5, 5}, {30, 30}, {30, 5}, {5, 30}}, false},
+        {"turns right back", {{5, 10}, {30, 10}, {8, 10}}, false},
+        {"passes close by itself", {{5, 10}, {30, 10}, {30, 10.8}, {5, 10.8}}, false},
+        {"bow tie", {{5, 5}, {30, 30}, {30, 5}, {5, 30}}, true},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas direct;
+        PixelStrokes painter = direct.painter();
+        EXPECT_FALSE(painter.stroke(c.px, c.closed, false, kInk));
+        EXPECT_TRUE(direct.untouched());
+    }
+}
+
+TEST(PixelStrokes, BandsPaintOnlyTheirRowsAndTogetherTheWhole) {
+    const std::vector<Pt> line{{4.3, 5.1}, {31.7, 29.9}, {8, 33}};
+    Canvas whole, bands;
+    PixelStrokes one = whole.painter();
+    ASSERT_TRUE(one.stroke(line, true, false, kInk));
+    PixelStrokes upper = bands.painter(0, 17), lower = bands.painter(17, kSize);
+    ASSERT_TRUE(upper.stroke(line, true, false, kInk));
+    for (int x = 0; x < kSize; ++x)
+        for (int y = 17; y < kSize; ++y) ASSERT_EQ(bands.at(x, y), kBackdrop) << x << " " << y;
+    ASSERT_TRUE(lower.stroke(line, true, false, kInk));
+    EXPECT_EQ(whole.distance(bands), 0);
+    // A line wholly in the other band is done at once, untouched.
+    Canvas other;
+    PixelStrokes top = other.painter(0, 10);
+    EXPECT_TRUE(top.stroke(std::vector<Pt>{{5, 20}, {30, 25}}, false, false, kInk));
+    EXPECT_TRUE(other.untouched());
+}
+
+TEST(PixelText, TextsLookAsCairoShowsThem) {
+    struct TextCase {
+        const char* text;
+        double cap, angle;  // pixels, degrees
+        Pt at;
+        bool mirrored;
+    };
+    const TextCase cases[] = {
+        {"MH 1.25", 0.6, 0, {6.3, 20.5}, false},       {"Door D12", 1.5, 0, {2.2, 12.7}, false},
+        {"ROOM 204", 4, 30, {4.5, 34.25}, false},      {"Ag|", 12, 0, {3.1, 30.6}, false},
+        {"ÄÖÜ ßé", 5, 90, {20.4, 38.9}, true},         {"edge", 6, -15, {-3.3, 8.2}, false},
+        {"two  lines", 2.2, 180, {36.7, 30.1}, false},
+    };
+    TextMetrics metrics;
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        double a = c.angle * kPi / 180, s = c.cap, flip = c.mirrored ? -1 : 1;
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, s * std::cos(a) * flip, -s * std::sin(a) * flip, s * std::sin(a),
+                          s * std::cos(a), c.at.x, c.at.y);
+        Canvas byCairo, direct;
+        cairo_t* cr = byCairo.context();
+        cairo_transform(cr, &m);
+        cairo_set_font_size(cr, metrics.emPerCapHeight());
+        cairo_move_to(cr, 0, 0);
+        cairo_show_text(cr, c.text);
+        cairo_destroy(cr);
+        cairo_surface_flush(byCairo.surface());
+        // Painted in two bands, as the PNG writer paints on two threads.
+        for (auto [top, bottom] : {std::pair{0, 21}, std::pair{21, kSize}}) {
+            cairo_t* dc = direct.context();
+            cairo_transform(dc, &m);
+            cairo_set_font_size(dc, metrics.emPerCapHeight());
+            PixelText texts(cairo_image_surface_get_data(direct.surface()), kSize, kSize,
+                            cairo_image_surface_get_stride(direct.surface()), top, bottom);
+            ASSERT_TRUE(texts.show(dc, c.text, kInk));
+            cairo_destroy(dc);
+        }
+        EXPECT_FALSE(direct.untouched());
+        // The same glyph images at the same places: at most a level of rounding apart.
+        EXPECT_LE(byCairo.distance(direct), 2);
+    }
+}
+
+TEST(PngWriter, TwoThreadsPaintThePictureOneThreadPaints) {
+    // Every fixture's primitives in one list: texts, arcs, fills, dots and small lines
+    // (painted straight into the pixels) straddle the row where the bands meet.
+    DisplayList list;
+    TextMetrics metrics;
+    for (const char* name : {"curves", "polylines", "text", "blocks", "hatch", "misc"}) {
+        auto db = rendertest::readDrawing(rendertest::fixture(std::string(name) + ".dxf"));
+        ASSERT_TRUE(db);
+        list.append(rendertest::walk(db.get()));
+    }
+    View view = fitView(list.extents(), 300, 220);
+    rendertest::ScratchDir dir;
+    std::string error;
+    ASSERT_TRUE(writePng(list, view, Background::Dark, metrics, (dir / "one.png").string(), error,
+                         SIZE_MAX))
+        << error;
+    ASSERT_TRUE(
+        writePng(list, view, Background::Dark, metrics, (dir / "two.png").string(), error, 1))
+        << error;
+    std::string one = rendertest::readFile(dir / "one.png");
+    std::string two = rendertest::readFile(dir / "two.png");
+    EXPECT_GT(one.size(), 1000u);
+    EXPECT_TRUE(one == two);
+}
+
+}  // namespace
