@@ -90,10 +90,13 @@ for n in "${sizes[@]}"; do
             if ((r % 2)); then order=(without with); else order=(with without); fi
         fi
         for variant in "${order[@]}"; do
-            rm -rf "$store/kstv_calc_bench_${n}_old.CMP" "$work/phases"
+            # The job makes its directory in the temporary folder ($TMPDIR), here one of
+            # the benchmark's own that goes with it.
+            rm -rf "$work/jobs" "$work/phases" && mkdir "$work/jobs"
             nolist=()
             [[ $variant == without ]] && nolist=(KSTV_NO_CHANGE_LIST=1)
-            env "${nolist[@]}" KSTV_JOB_PHASES=$work/phases ARXHOST_REGISTRY=$work/registry.sqlite3 \
+            env "${nolist[@]}" TMPDIR=$work/jobs KSTV_JOB_PHASES=$work/phases \
+                ARXHOST_REGISTRY=$work/registry.sqlite3 \
                 /usr/bin/time -f '%e %M' -o "$work/time" \
                 "$host" --batch --load "$module" --eval "(KSTV_CALC_NEW \"$old\" \"$new\")" \
                 >"$work/out" 2>&1 || die "the job failed: $(tail -5 "$work/out")"
@@ -115,7 +118,7 @@ for n in "${sizes[@]}"; do
             fi
         done
     done
-    rm -rf "$store/kstv_calc_bench_${n}_old.CMP"
+    rm -rf "$work/jobs"
     job=$(median "${job_s[@]}")
     rd=$(median "${read_s[@]}")
     ph() { if (($#)); then median "$@"; else printf -- -; fi; }
