@@ -216,6 +216,9 @@ bool PixelStrokes::stroke(std::span<const Pt> px, bool closed, bool convex, Rgb 
     for (std::size_t i = 0; i < segments; ++i) {
         Pt a = path_[i], b = path_[(i + 1) % n];
         double dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
+        // A segment of no length has no direction: a small loop simplified to its ends,
+        // which meet, is left to cairo.
+        if (!(len > 0) || !std::isfinite(len)) return false;
         Pt d{dx / len, dy / len};
         segs_.push_back({d, {-d.y * kRadius, d.x * kRadius}, len});
     }
