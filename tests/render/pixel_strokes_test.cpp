@@ -182,8 +182,13 @@ TEST(PixelStrokes, LinesItCannotPaintExactlyAreLeftUntouched) {
         // An open line that ends where it began, all within the simplifying tolerance:
         // simplified to its two ends, which meet (seen in a shared sample).
         {"a tiny loop",
-         {{15.052, 15.366}, {15.076, 15.384}, {15.067, 15.389}, {15.054, 15.386},
-          {15.046, 15.376}, {15.074, 15.377}, {15.052, 15.366}},
+         {{15.052, 15.366},
+          {15.076, 15.384},
+          {15.067, 15.389},
+          {15.054, 15.386},
+          {15.046, 15.376},
+          {15.074, 15.377},
+          {15.052, 15.366}},
          false},
     };
     for (const LineCase& c : cases) {
