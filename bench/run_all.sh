@@ -13,11 +13,7 @@
 #   --quick  smoke check: sizes 2000 and 20000, 1 run
 # Environment: BUILD (default build), TMPDIR (where the drawings are kept, default /tmp).
 set -uo pipefail
-
-die() {
-    echo "run_all.sh: $*" >&2
-    exit 2
-}
+source "$(dirname "$0")/common.sh"
 
 runs=3
 sizes=()
@@ -50,14 +46,8 @@ for tool in "$gen" "$revise" "$dxflib" "$dbbench" "$render" "$host" "$module" "$
     [[ -e $tool ]] || die "$tool not found; build it first"
 done
 store=${TMPDIR:-/tmp}
-work=$(mktemp -d) || die "cannot make a temporary folder"
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 
-now() { date +%s.%N; }
-median() {
-    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
-        if (NR) printf "%.3f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 calc() { awk "BEGIN { printf \"$1\", $2 }"; }
 # "met" or "MISSED" for a value against its target.
 verdict() { awk -v v="$1" -v t="$2" -v d="$3" 'BEGIN {

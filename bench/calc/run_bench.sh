@@ -14,11 +14,7 @@
 #            the two alternating in turn, and prints both medians and their ratio
 # Environment: BUILD (default build), TMPDIR (where the drawings are kept, default /tmp).
 set -uo pipefail
-
-die() {
-    echo "run_bench.sh: $*" >&2
-    exit 2
-}
+source "$(dirname "$0")/../common.sh"
 
 runs=3
 sizes=()
@@ -47,14 +43,7 @@ for tool in "$gen" "$revise" "$dbbench" "$host" "$module"; do
     [[ -e $tool ]] || die "$tool not found; build it first"
 done
 store=${TMPDIR:-/tmp}
-work=$(mktemp -d) || die "cannot make a temporary folder"
-trap 'rm -rf "$work"' EXIT
-
-now() { date +%s.%N; }
-median() {
-    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
-        printf "%.3f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+make_work_folder
 
 printf '%-9s %8s %7s %7s %7s %7s %7s %7s %7s %8s %8s %7s\n' entities MB cat_s read_s \
     job_s read match tables drawings MB/s job/read peak

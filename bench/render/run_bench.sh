@@ -12,11 +12,7 @@
 #   --quick    smoke check: sizes 2000 and 20000, 1 run
 # Environment: BUILD (default build), TMPDIR (where the drawings are kept, default /tmp).
 set -uo pipefail
-
-die() {
-    echo "run_bench.sh: $*" >&2
-    exit 2
-}
+source "$(dirname "$0")/../common.sh"
 
 runs=3
 size=1024x768
@@ -55,13 +51,8 @@ for t in "$gen" "$tool"; do
     [[ -x $t ]] || die "$t not found; build it first: cmake --build $build --target $(basename "$t")"
 done
 store=${TMPDIR:-/tmp}
-work=$(mktemp -d) || die "cannot make a temporary folder"
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 
-median() {
-    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
-        if (NR) printf "%.3f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b }'; }
 
 failed=0
