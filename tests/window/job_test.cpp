@@ -49,11 +49,7 @@ class JobTest : public QObject {
 
     std::unique_ptr<WindowFixture> fixture_;
 
-    void type(const QString& line) {
-        QLineEdit* input = fixture_->window().commandLine().input();
-        QTest::keyClicks(input, line);
-        QTest::keyClick(input, Qt::Key_Return);
-    }
+    void type(const QString& line) { fixture_->type(line); }
     QStringList tabNames() {
         QStringList names;
         QTabWidget& tabs = fixture_->window().documents();

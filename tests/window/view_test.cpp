@@ -21,12 +21,7 @@ class ViewTest : public QObject {
 
     std::unique_ptr<WindowFixture> fixture_;
 
-    // Types a line into the command line and presses Enter.
-    void type(const QString& line) {
-        QLineEdit* input = fixture_->window().commandLine().input();
-        QTest::keyClicks(input, line);
-        QTest::keyClick(input, Qt::Key_Return);
-    }
+    void type(const QString& line) { fixture_->type(line); }
     QString output() { return fixture_->window().commandLine().output(); }
     DrawingView* openExample() {
         const QString path = fixture_->copyExample("floorplan-rev-A.dxf");

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include "arxhost/render.h"
 #include "arxhost/session.h"
 #include "arxhost/ui_services.h"
+#include "command_line.h"
 
 namespace kstv::window_test {
 
@@ -102,6 +104,12 @@ int drawnPixels(const QImage& image) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) != background;
     return n;
+}
+
+void WindowFixture::type(const QString& line) {
+    QLineEdit* input = window().commandLine().input();
+    QTest::keyClicks(input, line);
+    QTest::keyClick(input, Qt::Key_Return);
 }
 
 }  // namespace kstv::window_test

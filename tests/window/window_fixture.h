@@ -25,6 +25,8 @@ class WindowFixture {
     arxhost::window::HostWindow& window() { return *window_; }
     // The scratch folder (drawings copied there, job directories made there).
     QString folder() const { return scratch_.path(); }
+    // Types a line into the command line and presses Enter.
+    void type(const QString& line);
     // Closes the window as a person does and opens it again on the same settings.
     void reopenWindow();
     // Copies an example drawing into the scratch folder; its new path.
