@@ -17,6 +17,8 @@ class TextMetrics;
 
 // Points along an ellipse arc (in whatever space its vectors are), n + 1 of them.
 std::vector<Pt> flattenEllipse(Pt c, Pt u, Pt v, double t0, double t1, int n);
+// The same into `out`, whose memory a caller painting many arcs uses again.
+void flattenEllipse(Pt c, Pt u, Pt v, double t0, double t1, int n, std::vector<Pt>& out);
 // The part of a ray or construction line inside the view, in pixels; none when it misses.
 std::optional<std::pair<Pt, Pt>> clipInfiniteLine(const DisplayList& list, const Primitive& p,
                                                   const View& view);

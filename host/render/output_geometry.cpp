@@ -5,14 +5,19 @@
 
 namespace arxhost::render {
 
-std::vector<Pt> flattenEllipse(Pt c, Pt u, Pt v, double t0, double t1, int n) {
-    std::vector<Pt> out;
+void flattenEllipse(Pt c, Pt u, Pt v, double t0, double t1, int n, std::vector<Pt>& out) {
+    out.clear();
     out.reserve(static_cast<std::size_t>(n) + 1);
     for (int i = 0; i <= n; ++i) {
         double t = t0 + (t1 - t0) * i / n;
         out.push_back({c.x + u.x * std::cos(t) + v.x * std::sin(t),
                        c.y + u.y * std::cos(t) + v.y * std::sin(t)});
     }
+}
+
+std::vector<Pt> flattenEllipse(Pt c, Pt u, Pt v, double t0, double t1, int n) {
+    std::vector<Pt> out;
+    flattenEllipse(c, u, v, t0, t1, n, out);
     return out;
 }
 

@@ -138,7 +138,7 @@ bool thinLine(const DisplayList& list, const Primitive& p, const View& view, std
     // A whole ellipse is a convex loop and an arc of at most half a turn cannot come back
     // to itself: PixelStrokes takes them with chords of any length.
     if (!closed && sweep > kPi && 2 * minor * std::sin(sweep / n / 2) < 1) return false;
-    px = flattenEllipse(c, u, v, t0, t1, n);
+    flattenEllipse(c, u, v, t0, t1, n, px);
     return true;
 }
 
