@@ -58,18 +58,26 @@ class Output {
             flush();
             if (value.size() + 16 > kSize) return bigGroup(code, value);
         }
-        if (code >= -5 && code <= 1071) {
-            const CodeText& ct = codeTexts()[static_cast<std::size_t>(code + 5)];
-            std::memcpy(buf_.get() + n_, ct.text, 8);
-            n_ += ct.length;
-        } else {
-            n_ += static_cast<std::size_t>(std::snprintf(buf_.get() + n_, 16, "%d\n", code));
-        }
+        std::size_t start = n_;
+        putCode(code);
         // A line break inside a value would split the record: those are caret-encoded.
-        if (hasLineBreak(value)) return caretValue(value);
-        std::memcpy(buf_.get() + n_, value.data(), value.size());
-        n_ += value.size();
-        buf_[n_++] = '\n';
+        if (!copyWithoutLineBreak(value)) {
+            n_ = start;
+            putCode(code);
+            return caretValue(value);
+        }
+    }
+    // A handle's group, its value written as hexadecimal digits in capitals.
+    void handleGroup(int code, std::uint64_t handle) {
+        char digits[20];
+        std::size_t n = 0;
+        do {
+            digits[n++] = "0123456789ABCDEF"[handle & 15];
+            handle >>= 4;
+        } while (handle);
+        char text[20];
+        for (std::size_t i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
+        group(code, std::string_view(text, n));
     }
     bool flush() {
         std::size_t done = 0;
@@ -92,22 +100,68 @@ class Output {
   private:
     static constexpr std::size_t kSize = 1u << 20;
 
-    // Most values are a few characters long: they are looked at eight bytes at a time,
-    // where a byte equal to a line break turns to zero.
-    static bool hasLineBreak(std::string_view v) {
-        if (v.size() > 64)
-            return std::memchr(v.data(), '\n', v.size()) || std::memchr(v.data(), '\r', v.size());
-        constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-        auto hasZeroByte = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHigh) != 0; };
-        std::size_t i = 0;
-        for (; i + 8 <= v.size(); i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, v.data() + i, 8);
-            if (hasZeroByte(w ^ (kOnes * '\n')) || hasZeroByte(w ^ (kOnes * '\r'))) return true;
+    void putCode(int code) {
+        if (code >= -5 && code <= 1071) {
+            const CodeText& ct = codeTexts()[static_cast<std::size_t>(code + 5)];
+            std::memcpy(buf_.get() + n_, ct.text, 8);
+            n_ += ct.length;
+        } else {
+            n_ += static_cast<std::size_t>(std::snprintf(buf_.get() + n_, 16, "%d\n", code));
         }
-        for (; i < v.size(); ++i)
-            if (v[i] == '\n' || v[i] == '\r') return true;
-        return false;
+    }
+
+    // Copies the value and its line's break into the buffer, looking for line breaks in
+    // the same pass; false (with the buffer's end left as it was) when there is one. Most
+    // values are a few characters long: they are moved in words of up to eight bytes
+    // (a short value's first and last word overlap), where a byte equal to a line break
+    // turns to zero. Bytes a word does not fill are zero and never match.
+    bool copyWithoutLineBreak(std::string_view v) {
+        char* out = buf_.get() + n_;
+        const char* in = v.data();
+        std::size_t size = v.size();
+        if (size > 64) {
+            if (std::memchr(in, '\n', size) || std::memchr(in, '\r', size)) return false;
+            std::memcpy(out, in, size);
+        } else {
+            constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+            auto breaks = [](std::uint64_t w) {
+                auto zeroBytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+                return zeroBytes(w ^ (kOnes * '\n')) | zeroBytes(w ^ (kOnes * '\r'));
+            };
+            std::uint64_t found = 0;
+            if (size >= 8) {
+                std::uint64_t w;
+                for (std::size_t i = 0; i + 8 <= size; i += 8) {
+                    std::memcpy(&w, in + i, 8);
+                    std::memcpy(out + i, &w, 8);
+                    found |= breaks(w);
+                }
+                std::memcpy(&w, in + size - 8, 8);
+                std::memcpy(out + size - 8, &w, 8);
+                found |= breaks(w);
+            } else if (size >= 4) {
+                std::uint32_t a, b;
+                std::memcpy(&a, in, 4);
+                std::memcpy(&b, in + size - 4, 4);
+                std::memcpy(out, &a, 4);
+                std::memcpy(out + size - 4, &b, 4);
+                found = breaks(a | static_cast<std::uint64_t>(b) << 32);
+            } else if (size >= 2) {
+                std::uint16_t a, b;
+                std::memcpy(&a, in, 2);
+                std::memcpy(&b, in + size - 2, 2);
+                std::memcpy(out, &a, 2);
+                std::memcpy(out + size - 2, &b, 2);
+                found = breaks(a | static_cast<std::uint64_t>(b) << 16);
+            } else if (size == 1) {
+                out[0] = in[0];
+                found = breaks(static_cast<unsigned char>(in[0]));
+            }
+            if (found) return false;
+        }
+        out[size] = '\n';
+        n_ += size + 1;
+        return true;
     }
 
     void caretValue(std::string_view value) {
@@ -237,23 +291,22 @@ class Writer {
         db::TagRef t;
         if (!c.next(t)) return;
         out_.group(0, t.value);
-        bool dimstyle = s->cls == AcDbDimStyleTableRecord::desc();
+        const ClassTraits& traits = traitsOf(s->cls);
         if (tableHead) {
             db::TagRef name;
             if (c.next(name)) {
                 if (name.code == 2) {
                     out_.group(2, name.value);
-                    out_.group(5, db::formatHandle(s->handle));
+                    out_.handleGroup(5, s->handle);
                 } else {
-                    out_.group(5, db::formatHandle(s->handle));
+                    out_.handleGroup(5, s->handle);
                     out_.group(name.code, name.value);
                 }
             }
         } else {
-            out_.group(dimstyle ? 105 : 5, db::formatHandle(s->handle));
+            out_.handleGroup(traits.dimstyle ? 105 : 5, s->handle);
         }
-        bool filter = s->cls->isDerivedFrom(AcDbDictionary::desc()) ||
-                      s->cls == AcDbSortentsTable::desc() || s->cls == AcDbGroup::desc();
+        bool filter = traits.dictionary || traits.sortents || traits.group;
         int depth = 0;
         bool reactors = false;
         std::string_view pendingKey;
@@ -272,7 +325,7 @@ class Writer {
             if (filter && depth == 0) {
                 // Dictionary entries come as 3 then 350/360: hold the name back until
                 // its reference shows whether the entry survives.
-                if (t.code == 3 && s->cls->isDerivedFrom(AcDbDictionary::desc())) {
+                if (t.code == 3 && traits.dictionary) {
                     if (havePendingKey) out_.group(3, pendingKey);
                     pendingKey = t.value;
                     havePendingKey = true;
@@ -289,7 +342,7 @@ class Writer {
                     out_.group(3, pendingKey);
                     havePendingKey = false;
                 }
-                if (s->cls == AcDbSortentsTable::desc() && t.code == 331) {
+                if (traits.sortents && t.code == 331) {
                     db::TagRef sortHandle;
                     bool gone = isErasedRef(t.value);
                     if (c.next(sortHandle)) {
@@ -300,11 +353,27 @@ class Writer {
                     }
                     if (gone) continue;
                 }
-                if (s->cls == AcDbGroup::desc() && t.code == 340 && isErasedRef(t.value)) continue;
+                if (traits.group && t.code == 340 && isErasedRef(t.value)) continue;
             }
             out_.group(t.code, t.value);
         }
         if (havePendingKey) out_.group(3, pendingKey);
+    }
+
+    // What a save treats apart, by class; the last class asked about is kept, since
+    // objects of a kind mostly come together.
+    struct ClassTraits {
+        bool dimstyle = false, dictionary = false, sortents = false, group = false;
+    };
+    const ClassTraits& traitsOf(const AcRxClass* cls) {
+        if (cls != lastClass_) {
+            lastClass_ = cls;
+            lastTraits_.dimstyle = cls == AcDbDimStyleTableRecord::desc();
+            lastTraits_.dictionary = cls->isDerivedFrom(AcDbDictionary::desc());
+            lastTraits_.sortents = cls == AcDbSortentsTable::desc();
+            lastTraits_.group = cls == AcDbGroup::desc();
+        }
+        return lastTraits_;
     }
 
     bool isErasedRef(std::string_view hex) const {
@@ -381,6 +450,8 @@ class Writer {
 
     DbImpl& db_;
     Output& out_;
+    const AcRxClass* lastClass_ = nullptr;
+    ClassTraits lastTraits_;
 };
 
 std::string backupName(const std::string& path) {

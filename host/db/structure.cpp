@@ -1,6 +1,7 @@
 // What every drawing holds, created where a file (or a new drawing) lacks it.
 #include <algorithm>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "arxhost/dbents.h"
 #include "arxhost/dbsymtb.h"
@@ -20,6 +21,25 @@ std::vector<Tag> withOwner(std::vector<Tag> tags, const ObjStub* owner) {
                 Tag{330, owner ? formatHandle(owner->handle) : "0"});
     return tags;
 }
+
+// Table names met in a walk over every entity, where most entities repeat a few names:
+// a spelling met before costs one hash look-up, and only a new spelling is case-folded.
+// The views point into the arena, which the walk does not change.
+class NamesSeen {
+public:
+    // True the first time a name is met in any spelling.
+    bool first(std::string_view name) {
+        if (name == last_) return false;
+        last_ = name;
+        if (!spellings_.insert(name).second) return false;
+        return folded_.insert(upperCase(name)).second;
+    }
+
+private:
+    std::string_view last_;
+    std::unordered_set<std::string_view> spellings_;
+    std::unordered_set<std::string> folded_;
+};
 
 ObjStub* makeObject(DbImpl& db, const AcRxClass* cls, ObjStub* owner, std::vector<Tag> tags,
                     bool child = true) {
@@ -201,8 +221,7 @@ void DbImpl::ensureStructure() {
 }
 
 void DbImpl::ensureEntityLayers() {
-    std::set<std::string> known;
-    std::string_view last;
+    NamesSeen seen;
     std::vector<std::string> missing;
     stubs.forEach([&](ObjStub& s) {
         if (!(s.flags & ObjStub::kEntity) || s.erased()) return;
@@ -210,10 +229,7 @@ void DbImpl::ensureEntityLayers() {
         TagRef t;
         while (c.next(t) && t.code != 8 && t.code < 1000) {
         }
-        // Neighbouring entities mostly share a layer: only a new name is looked up.
-        if (t.code != 8 || t.value.empty() || t.value == last) return;
-        last = t.value;
-        if (!known.insert(upperCase(t.value)).second) return;
+        if (t.code != 8 || t.value.empty() || !seen.first(t.value)) return;
         if (!findRecord(TableKind::Layer, t.value)) missing.emplace_back(t.value);
     });
     for (const std::string& name : missing)
@@ -222,16 +238,22 @@ void DbImpl::ensureEntityLayers() {
 }
 
 void DbImpl::ensureInsertedBlocks() {
-    std::set<std::string> known;
+    NamesSeen seen;
     std::vector<std::string> missing;
+    const AcRxClass* lastClass = nullptr;
+    bool lastIsReference = false;
     stubs.forEach([&](ObjStub& s) {
-        if (s.erased() || !s.cls || !s.cls->isDerivedFrom(AcDbBlockReference::desc())) return;
+        if (s.erased() || !s.cls) return;
+        if (s.cls != lastClass) {
+            lastClass = s.cls;
+            lastIsReference = s.cls->isDerivedFrom(AcDbBlockReference::desc());
+        }
+        if (!lastIsReference) return;
         PackedCursor c(arena.at(s.tagRef), s.tagSize);
         TagRef t;
         while (c.next(t) && t.code != 2 && t.code < 1000) {
         }
-        if (t.code != 2 || t.value.empty()) return;
-        if (!known.insert(upperCase(t.value)).second) return;
+        if (t.code != 2 || t.value.empty() || !seen.first(t.value)) return;
         if (!findRecord(TableKind::BlockRecord, t.value)) missing.emplace_back(t.value);
     });
     for (const std::string& name : missing) {

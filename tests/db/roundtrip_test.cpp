@@ -145,7 +145,8 @@ TEST(Save, LineBreaksInsideValuesAreCaretEncoded) {
     const std::string longText = std::string(70, 'x') + "\nend";
     for (const std::string& text :
          {std::string("first\nsecond"), std::string("third\rfourth"), longText,
-          std::string("12345678\ntail"), std::string("0123456789abcdef\r")}) {
+          std::string("12345678\ntail"), std::string("0123456789abcdef\r"), std::string("\r"),
+          std::string("a\nb"), std::string("ab\rcd"), std::string("1234567\n")}) {
         AcDbBlockTableRecord* ms = nullptr;
         ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
         auto* t = new AcDbText(AcGePoint3d(0, 0, 0), text.c_str());
@@ -161,9 +162,12 @@ TEST(Save, LineBreaksInsideValuesAreCaretEncoded) {
     EXPECT_NE(written.find("\n" + std::string(70, 'x') + "^Jend\n"), std::string::npos);
     EXPECT_NE(written.find("\n12345678^Jtail\n"), std::string::npos);
     EXPECT_NE(written.find("\n0123456789abcdef^M\n"), std::string::npos);
+    // Values shorter than a word are looked at in overlapping halves.
+    for (const char* caret : {"\n^M\n", "\na^Jb\n", "\nab^Mcd\n", "\n1234567^J\n"})
+        EXPECT_NE(written.find(caret), std::string::npos) << caret;
     AcDbDatabase back(false, true);
     ASSERT_EQ(back.readDwgFile(path.c_str()), Acad::eOk) << back.lastErrorMessage();
-    EXPECT_EQ(modelSpace(back).size(), 5u);
+    EXPECT_EQ(modelSpace(back).size(), 9u);
 }
 
 }  // namespace
