@@ -26,7 +26,7 @@ std::vector<Tag> withOwner(std::vector<Tag> tags, const ObjStub* owner) {
 // a spelling met before costs one hash look-up, and only a new spelling is case-folded.
 // The views point into the arena, which the walk does not change.
 class NamesSeen {
-public:
+  public:
     // True the first time a name is met in any spelling.
     bool first(std::string_view name) {
         if (name == last_) return false;
@@ -35,7 +35,7 @@ public:
         return folded_.insert(upperCase(name)).second;
     }
 
-private:
+  private:
     std::string_view last_;
     std::unordered_set<std::string_view> spellings_;
     std::unordered_set<std::string> folded_;
