@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -316,8 +317,8 @@ namespace {
 struct KeptGroups {
     std::string recordType;
     std::vector<resbuf> groups;
-    std::vector<std::unique_ptr<std::string>> texts;
-    std::vector<std::size_t> app;  // per group: the index of its 1001 group, or kNoApp
+    std::deque<std::string> texts;  // a deque, so a text's address stays as more are kept
+    std::vector<std::size_t> app;   // per group: the index of its 1001 group, or kNoApp
     static constexpr std::size_t kNoApp = static_cast<std::size_t>(-1);
 
     std::string_view appOf(std::size_t i) const {
@@ -353,8 +354,7 @@ bool Keep(AcDbEntity* entity, KeptGroups& kept, int location) {
             case RbKind::Text:
             case RbKind::Handle:
                 if (group.resval.rstring) {
-                    kept.texts.push_back(std::make_unique<std::string>(group.resval.rstring));
-                    copy.resval.rstring = kept.texts.back()->data();
+                    copy.resval.rstring = kept.texts.emplace_back(group.resval.rstring).data();
                 }
                 break;
             case RbKind::Binary:
