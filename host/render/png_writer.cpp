@@ -15,6 +15,7 @@
 #include "render/output.h"
 #include "render/pixel_strokes.h"
 #include "render/pixel_text.h"
+#include "render/png_file.h"
 #include "render/text_metrics.h"
 
 namespace arxhost::render {
@@ -261,6 +262,9 @@ void preparePainting(cairo_t* cr) {
 
 namespace {
 
+// From this many pixels on the picture's halves are compressed on two threads.
+constexpr long kPngTwoThreadsPixels = 1L << 18;
+
 // Rows [top, bottom) of the picture, painted by one thread.
 struct Band {
     int top, bottom;
@@ -434,13 +438,11 @@ bool writePng(const DisplayList& list, const View& view, Background bg, const Te
     } else {
         paintBand(data, stride, {0, view.height}, list, view, bg, metrics);
     }
-    cairo_surface_mark_dirty(surface.get());
-    cairo_status_t st = cairo_surface_write_to_png(surface.get(), path.c_str());
-    if (st != CAIRO_STATUS_SUCCESS) {
-        error = "cannot write " + path + ": " + cairo_status_to_string(st);
-        return false;
-    }
-    return true;
+    // Compressing a big picture takes about as long as painting half of it: its halves
+    // are compressed side by side.
+    const bool big = static_cast<long>(view.width) * view.height >= kPngTwoThreadsPixels;
+    return writePngFile(data, view.width, view.height, stride, path,
+                        big && std::thread::hardware_concurrency() >= 2, error);
 }
 
 }  // namespace arxhost::render
