@@ -74,6 +74,13 @@ void linePath(cairo_t* cr, std::span<const Pt> pts, const View& v, bool closed) 
     if (closed) cairo_close_path(cr);
 }
 
+// Whether paintPrimitive paints a text at all: not one under half a pixel high, squashed
+// flat, or beyond what cairo's fixed point reaches.
+bool textShows(const TextMatrix& t, const View& view) {
+    if (t.capPixels < 0.5 || !(std::abs(t.a * t.d - t.b * t.c) > 1e-12)) return false;
+    return !(t.capPixels > kPixelReach || farOut({t.e, t.f}, view));
+}
+
 // An ellipse far larger than the picture: only the stretches of its coarse outline that
 // come near the picture are refined (to a quarter pixel) and drawn.
 void farEllipse(cairo_t* cr, Pt c, Pt u, Pt v, double t0, double t1, double reach,
@@ -237,8 +244,7 @@ void paintPrimitive(cairo_t* cr, const DisplayList& list, const Primitive& p, co
         case PrimitiveKind::Text: {
             TextRun r = list.text(p);
             TextMatrix t = textMatrix(r, view);
-            if (t.capPixels < 0.5 || !(std::abs(t.a * t.d - t.b * t.c) > 1e-12)) break;
-            if (t.capPixels > kPixelReach || farOut({t.e, t.f}, view)) break;
+            if (!textShows(t, view)) break;
             cairo_save(cr);
             cairo_matrix_t m;
             cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.e, t.f);
@@ -332,8 +338,10 @@ void paintBand(unsigned char* data, int stride, const Band& band, const DisplayL
         if (p.kind == PrimitiveKind::Text) {
             TextRun r = list.text(p);
             TextMatrix t = textMatrix(r, view);
-            if (t.capPixels >= 0.5 && t.capPixels <= PixelText::kMaxCapPixels &&
-                std::abs(t.a * t.d - t.b * t.c) > 1e-12 && !farOut({t.e, t.f}, view)) {
+            // A drawing seen whole has many texts too small to show: cairo is not woken
+            // for them.
+            if (!textShows(t, view)) continue;
+            if (t.capPixels <= PixelText::kMaxCapPixels) {
                 if (cairoLast) cairo_surface_flush(surface.get());
                 cairoLast = false;
                 // The context as paintPrimitive sets it for the text.
