@@ -44,6 +44,10 @@ constexpr double kSimplify = 0.05;
 // Points closer than this are one point (cairo's fixed point has 1/256 px).
 constexpr double kSamePoint = 1.0 / 512;
 
+// The narrowest gap between dashes painted here: the round caps of the dashes either side
+// of a narrower one would overlap.
+constexpr double kMinGap = 2 * kRadius + 0.05;
+
 // Whole numbers below and above x, for coordinates of a tile (small and not negative).
 inline int floorInt(double x) {
     int i = static_cast<int>(x);
@@ -208,6 +212,14 @@ void PixelStrokes::simplify(bool closed) {
 bool PixelStrokes::stroke(std::span<const Pt> px, bool closed, bool convex, Rgb rgb) {
     if (!prepare(px, closed, true)) return false;
     if (oy_ + tileHeight_ <= top_ || oy_ >= bottom_) return true;
+    std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
+    std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
+    if (!addLine(closed, convex)) return false;
+    blend(rgb);
+    return true;
+}
+
+bool PixelStrokes::addLine(bool closed, bool convex) {
     // Two points closed on themselves draw the same capsule as the open segment.
     if (path_.size() <= 2) closed = false;
     const std::size_t n = path_.size();
@@ -247,8 +259,6 @@ bool PixelStrokes::stroke(std::span<const Pt> px, bool closed, bool convex, Rgb 
     const bool apart = convex || loopSign != 0 || partsApart();
     if (!apart) return false;
 
-    std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
-    std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
     if (segments == 0) {
         const Pt c = path_[0];
         last_ = {c.x + pen()[0].x, c.y + pen()[0].y};
@@ -268,8 +278,126 @@ bool PixelStrokes::stroke(std::span<const Pt> px, bool closed, bool convex, Rgb 
         for (std::size_t i = 0; i < segments; ++i) capsule(path_[i], path_[(i + 1) % n]);
         for (std::size_t j = closed ? 0 : 1; j < (closed ? n : n - 1); ++j) subtractPen(path_[j]);
     }
+    return true;
+}
+
+bool PixelStrokes::dashed(std::span<const Pt> px, bool closed, std::span<const double> dashes,
+                          Rgb rgb) {
+    // Every dash longer than nothing (cairo draws a dash of no length as a dot of its own
+    // making) and every gap wider than the line, so that neighbouring dashes keep apart
+    // where the line runs straight.
+    if (dashes.empty() || dashes.size() % 2) return false;
+    for (std::size_t i = 0; i < dashes.size(); ++i)
+        if (!std::isfinite(dashes[i]) || !(dashes[i] > (i % 2 ? kMinGap : 0))) return false;
+    if (!prepare(px, closed, true)) return false;
+    if (oy_ + tileHeight_ <= top_ || oy_ >= bottom_) return true;
+    if (!cutDashes(closed, dashes)) return false;
+
+    // Dashes of one line are one shape to cairo (their union); painted one by one they
+    // must not overlap.
+    const std::size_t count = dashStarts_.size();
+    auto dash = [&](std::size_t i) {
+        const std::size_t end = i + 1 < count ? dashStarts_[i + 1] : dashPoints_.size();
+        return std::span<const Pt>(dashPoints_.data() + dashStarts_[i], end - dashStarts_[i]);
+    };
+    constexpr std::size_t kMaxPairs = 1u << 14;
+    const std::size_t segments = dashPoints_.size();
+    if (segments * segments > kMaxPairs) return false;
+    auto distance = [](std::span<const Pt> a, std::size_t i, std::span<const Pt> b, std::size_t j) {
+        const Pt a1 = a[std::min(i + 1, a.size() - 1)], b1 = b[std::min(j + 1, b.size() - 1)];
+        return squaredSegmentDistance(a[i], a1, b[j], b1);
+    };
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t j = i + 1; j < count; ++j) {
+            const auto a = dash(i), b = dash(j);
+            for (std::size_t u = 0; u + 1 < std::max<std::size_t>(a.size(), 2); ++u)
+                for (std::size_t v = 0; v + 1 < std::max<std::size_t>(b.size(), 2); ++v)
+                    if (distance(a, u, b, v) < 4 * kRadius * kRadius) return false;
+        }
+
+    std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
+    std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto d = dash(i);
+        path_.assign(d.begin(), d.end());
+        if (!addLine(false, false)) {
+            discard();
+            return false;
+        }
+    }
     blend(rgb);
     return true;
+}
+
+bool PixelStrokes::cutDashes(bool closed, std::span<const double> dashes) {
+    // Along the line from its start, as cairo dashes a path: the first dash from the
+    // start, each dash round the corners it spans. A closed line that ends in a dash
+    // joins it to its first (which starts at the start).
+    dashPoints_.clear();
+    dashStarts_.clear();
+    const std::size_t n = path_.size();
+    if (n < 2) return false;
+    auto add = [&](Pt q) {
+        if (dashPoints_.size() > dashStarts_.back()) {
+            const Pt last = dashPoints_.back();
+            if (std::abs(q.x - last.x) < kSamePoint && std::abs(q.y - last.y) < kSamePoint) return;
+        }
+        dashPoints_.push_back(q);
+    };
+    std::size_t k = 0;
+    double left = dashes[0];
+    bool on = true;
+    dashStarts_.push_back(0);
+    add(path_[0]);
+    const std::size_t segments = closed ? n : n - 1;
+    for (std::size_t i = 0; i < segments; ++i) {
+        const Pt a = path_[i], b = path_[(i + 1) % n];
+        const double dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
+        double at = 0;
+        while (len - at > left) {
+            at += left;
+            const Pt q{a.x + dx * (at / len), a.y + dy * (at / len)};
+            if (on) {
+                add(q);
+            } else {
+                dashStarts_.push_back(dashPoints_.size());
+                add(q);
+            }
+            on = !on;
+            k = (k + 1) % dashes.size();
+            left = dashes[k];
+        }
+        left -= len - at;
+        if (on) add(b);
+    }
+    if (!on) {
+        // The last gap: no dash starts after it.
+        if (dashPoints_.size() == dashStarts_.back()) dashStarts_.pop_back();
+    } else if (closed) {
+        // A dash running over the start: the first and the last are one.
+        if (dashStarts_.size() == 1) return false;  // one dash all round: a loop of its own
+        const std::size_t last = dashStarts_.back();
+        const std::size_t firstEnd = dashStarts_[1];
+        std::vector<Pt>& joined = next_;
+        joined.assign(dashPoints_.begin() + last, dashPoints_.end());
+        for (std::size_t i = 1; i < firstEnd; ++i) joined.push_back(dashPoints_[i]);
+        dashPoints_.erase(dashPoints_.begin() + last, dashPoints_.end());
+        dashPoints_.erase(dashPoints_.begin(), dashPoints_.begin() + firstEnd);
+        dashStarts_.pop_back();
+        dashStarts_.erase(dashStarts_.begin());
+        for (std::size_t& s : dashStarts_) s -= firstEnd;
+        dashStarts_.push_back(dashPoints_.size());
+        dashPoints_.insert(dashPoints_.end(), joined.begin(), joined.end());
+    }
+    return !dashStarts_.empty();
+}
+
+void PixelStrokes::discard() {
+    for (int y = 0; y < tileHeight_; ++y) {
+        if (rowLast_[y] < rowFirst_[y]) continue;
+        float* row = &cells_[static_cast<std::size_t>(y) * tileWidth_];
+        std::fill(row + rowFirst_[y], row + rowLast_[y] + 1, 0.0f);
+    }
 }
 
 int PixelStrokes::convexSign() const {

@@ -51,6 +51,12 @@ class PixelStrokes {
     // most half a turn or with chords a line width long), whose outline keeps apart.
     bool stroke(std::span<const Pt> px, bool closed, bool convex, Rgb rgb);
 
+    // Paints a dashed line as cairo dashes it: `dashes` are the lengths in pixels of its
+    // dashes and gaps in turn, from the line's start. False, painting nothing, as for
+    // stroke(), for a dash of no length, a gap narrower than the line, and dashes that
+    // come closer than a line width to each other.
+    bool dashed(std::span<const Pt> px, bool closed, std::span<const double> dashes, Rgb rgb);
+
     // Fills a polygon of one ring (pixel coordinates) as cairo fills it; false, painting
     // nothing, at the picture's edge, for a ring that crosses itself or of more than a
     // few corners.
@@ -69,6 +75,14 @@ class PixelStrokes {
     bool prepare(std::span<const Pt> px, bool closed, bool simplified);
     // Leaves out points of the path that hardly bend it.
     void simplify(bool closed);
+    // Adds the outline of the line through path_ to the cells; false, adding nothing, for
+    // a line stroke() refuses.
+    bool addLine(bool closed, bool convex);
+    // Cuts path_ into its dashes (dashPoints_, each from its dashStarts_ on); false when
+    // there is none or one dash goes all round a closed line.
+    bool cutDashes(bool closed, std::span<const double> dashes);
+    // Clears the cells without painting.
+    void discard();
     // The outline of the whole line as one polygon (two loops when closed); false, adding
     // nothing, when the inner corner of a joint would not fit on its segments.
     // `loopSign` is that of convexSign().
@@ -105,6 +119,8 @@ class PixelStrokes {
     std::vector<std::pair<double, double>> turns_;  // sine and cosine of the turn at a point
     std::vector<double> reach_;
     std::vector<Pt> ring_, next_;
+    std::vector<Pt> dashPoints_;
+    std::vector<std::size_t> dashStarts_;
     Pt last_;
     std::vector<float> cells_;  // kMaxSide + margins squared, zero between strokes
     std::vector<int> rowFirst_, rowLast_;

@@ -112,14 +112,14 @@ bool solid(const DisplayList& list, const Primitive& p, const View& view) {
     return !(period * view.scale >= 4);
 }
 
-// The pixel outline of a solid polyline or elliptic arc for PixelStrokes: the arc as chords
-// within cairo's tolerance (0.1 px); those of an arc of more than half a turn at least a
-// line width long, so that its ends stay apart. False for other primitives and for arcs
-// too small or too flat for that.
+// The pixel outline of a solid (or else a `dashed`) polyline or elliptic arc for PixelStrokes: the
+// arc as chords within cairo's tolerance (0.1 px); those of an arc of more than half a turn at
+// least a line width long, so that its ends stay apart. False for other primitives and for arcs too
+// small or too flat for that.
 bool thinLine(const DisplayList& list, const Primitive& p, const View& view, std::vector<Pt>& px,
-              bool& closed) {
+              bool& closed, bool dashed = false) {
     if (p.kind != PrimitiveKind::Polyline && p.kind != PrimitiveKind::Ellipse) return false;
-    if (!solid(list, p, view)) return false;
+    if (solid(list, p, view) == dashed) return false;
     auto pts = list.points(p);
     px.clear();
     if (p.kind == PrimitiveKind::Polyline) {
@@ -375,6 +375,11 @@ void paintBand(unsigned char* data, int stride, const Band& band, const DisplayL
             const Rgb rgb = resolveColor(p.color, bg);
             if (dot ? direct.dot(view.toPixel(list.points(p)[0]), rgb)
                     : direct.stroke(px, closed, p.kind == PrimitiveKind::Ellipse, rgb))
+                continue;
+        } else if (thinLine(list, p, view, px, closed, true)) {
+            if (cairoLast) cairo_surface_flush(surface.get());
+            cairoLast = false;
+            if (direct.dashed(px, closed, pixelDashes(list, p, view), resolveColor(p.color, bg)))
                 continue;
         }
         if (!cairoLast) cairo_surface_mark_dirty(surface.get());
