@@ -44,6 +44,9 @@ constexpr double kSimplify = 0.05;
 // Points closer than this are one point (cairo's fixed point has 1/256 px).
 constexpr double kSamePoint = 1.0 / 512;
 
+// Cairo's scan converter samples a pixel in this many rows.
+constexpr int kSampleRows = 15;
+
 // The narrowest gap between dashes painted here: the round caps of the dashes either side
 // of a narrower one would overlap.
 constexpr double kMinGap = 2 * kRadius + 0.05;
@@ -392,6 +395,85 @@ bool PixelStrokes::cutDashes(bool closed, std::span<const double> dashes) {
     return !dashStarts_.empty();
 }
 
+bool PixelStrokes::strokeOverlapping(std::span<const Pt> px, bool closed, Rgb rgb) {
+    if (!prepare(px, closed, true)) return false;
+    if (oy_ + tileHeight_ <= top_ || oy_ >= bottom_) return true;
+    const std::size_t n = path_.size();
+    if (n <= 2) closed = false;
+    // Every segment's capsule, the same way round: where they overlap the winding number
+    // is more than one, and the union is what the rows sample.
+    sampled_.clear();
+    collecting_ = true;
+    const std::size_t segments = n == 1 ? 0 : closed ? n : n - 1;
+    if (segments == 0) capsule(path_[0], path_[0]);
+    for (std::size_t i = 0; i < segments; ++i) capsule(path_[i], path_[(i + 1) % n]);
+    collecting_ = false;
+    std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
+    std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
+    sampleUnion();
+    blend(rgb);
+    return true;
+}
+
+void PixelStrokes::put(Pt a, Pt b) {
+    if (!collecting_) {
+        edge(a, b);
+        return;
+    }
+    // The sample rows the edge crosses: those whose middle lies from its top on to
+    // before its bottom.
+    const int dir = a.y < b.y ? 1 : -1;
+    if (dir < 0) std::swap(a, b);
+    const int first = ceilInt(a.y * kSampleRows - 0.5), end = ceilInt(b.y * kSampleRows - 0.5);
+    if (first >= end) return;
+    const double dxdy = (b.x - a.x) / (b.y - a.y);
+    const double x = a.x + ((first + 0.5) / kSampleRows - a.y) * dxdy;
+    sampled_.push_back({x, dxdy / kSampleRows, first, end, dir});
+}
+
+void PixelStrokes::sampleUnion() {
+    std::sort(sampled_.begin(), sampled_.end(),
+              [](const SampledEdge& a, const SampledEdge& b) { return a.first < b.first; });
+    constexpr double kWeight = 1.0 / kSampleRows;
+    // Adds a run of one sample row's cover from x0 to x1 into the cells of pixel row y,
+    // as differences along the row (blend() sums them up).
+    auto span = [&](int y, double x0, double x1) {
+        float* row = &cells_[static_cast<std::size_t>(y) * tileWidth_];
+        const int i0 = floorInt(x0), i1 = floorInt(x1);
+        const double f0 = x0 - i0, f1 = x1 - i1;
+        row[i0] += static_cast<float>(kWeight * (1 - f0));
+        row[i0 + 1] += static_cast<float>(kWeight * f0);
+        row[i1] -= static_cast<float>(kWeight * (1 - f1));
+        row[i1 + 1] -= static_cast<float>(kWeight * f1);
+        rowFirst_[y] = std::min(rowFirst_[y], i0);
+        rowLast_[y] = std::max(rowLast_[y], i1 + 1);
+    };
+    // The edges crossing the current row, kept in order of x: from one row to the next
+    // the order hardly changes.
+    active_.clear();
+    std::size_t next = 0;
+    for (int r = sampled_.empty() ? 0 : sampled_.front().first;
+         next < sampled_.size() || !active_.empty(); ++r) {
+        std::size_t kept = 0;
+        for (const SampledEdge& e : active_)
+            if (e.end > r) active_[kept++] = e;
+        active_.resize(kept);
+        for (; next < sampled_.size() && sampled_[next].first <= r; ++next)
+            active_.push_back(sampled_[next]);
+        for (std::size_t k = 1; k < active_.size(); ++k)
+            for (std::size_t at = k; at > 0 && active_[at - 1].x > active_[at].x; --at)
+                std::swap(active_[at - 1], active_[at]);
+        int winding = 0;
+        double start = 0;
+        for (SampledEdge& e : active_) {
+            if (winding == 0) start = e.x;
+            winding += e.dir;
+            if (winding == 0 && e.x > start) span(r / kSampleRows, start, e.x);
+            e.x += e.step;
+        }
+    }
+}
+
 void PixelStrokes::discard() {
     for (int y = 0; y < tileHeight_; ++y) {
         if (rowLast_[y] < rowFirst_[y]) continue;
@@ -635,7 +717,7 @@ void PixelStrokes::capsule(Pt a, Pt b) {
     if (len == 0) {
         for (int i = 0; i < kPenVertices; ++i) {
             Pt p = v[i], q = v[(i + 1) % kPenVertices];
-            edge({a.x + p.x, a.y + p.y}, {a.x + q.x, a.y + q.y});
+            put({a.x + p.x, a.y + p.y}, {a.x + q.x, a.y + q.y});
         }
         return;
     }
@@ -646,7 +728,7 @@ void PixelStrokes::capsule(Pt a, Pt b) {
     Pt last{a.x + n.x, a.y + n.y};
     const Pt first = last;
     auto to = [&](Pt q) {
-        edge(last, q);
+        put(last, q);
         last = q;
     };
     auto cap = [&](Pt c, double from) {

@@ -57,6 +57,12 @@ class PixelStrokes {
     // come closer than a line width to each other.
     bool dashed(std::span<const Pt> px, bool closed, std::span<const double> dashes, Rgb rgb);
 
+    // Paints a line stroke() refuses because its parts overlap (or turn right back) as
+    // cairo paints any line: the union of its segments' outlines, sampled in rows as
+    // cairo samples them; false, painting nothing, where stroke() refuses for its size or
+    // place.
+    bool strokeOverlapping(std::span<const Pt> px, bool closed, Rgb rgb);
+
     // Fills a polygon of one ring (pixel coordinates) as cairo fills it; false, painting
     // nothing, at the picture's edge, for a ring that crosses itself or of more than a
     // few corners.
@@ -83,6 +89,11 @@ class PixelStrokes {
     bool cutDashes(bool closed, std::span<const double> dashes);
     // Clears the cells without painting.
     void discard();
+    // An edge of the outline: into the cells, or kept for sampleUnion() while collecting_.
+    void put(Pt a, Pt b);
+    // Adds the cover of the union of the kept edges' shapes (non-zero winding) to the
+    // cells, sampled in rows.
+    void sampleUnion();
     // The outline of the whole line as one polygon (two loops when closed); false, adding
     // nothing, when the inner corner of a joint would not fit on its segments.
     // `loopSign` is that of convexSign().
@@ -119,6 +130,14 @@ class PixelStrokes {
     std::vector<std::pair<double, double>> turns_;  // sine and cosine of the turn at a point
     std::vector<double> reach_;
     std::vector<Pt> ring_, next_;
+    // An edge over sample rows [first, end): x at the middle of the row it is at, and
+    // how much x grows from one row to the next.
+    struct SampledEdge {
+        double x, step;
+        int first, end, dir;
+    };
+    bool collecting_ = false;
+    std::vector<SampledEdge> sampled_, active_;
     std::vector<Pt> dashPoints_;
     std::vector<std::size_t> dashStarts_;
     Pt last_;

@@ -360,7 +360,8 @@ void paintBand(unsigned char* data, int stride, const Band& band, const DisplayL
             cairoLast = false;
             const Rgb rgb = resolveColor(p.color, bg);
             if (direct.fill(px, rgb)) {
-                if (!direct.stroke(px, true, false, rgb)) {
+                if (!direct.stroke(px, true, false, rgb) &&
+                    !direct.strokeOverlapping(px, true, rgb)) {
                     cairo_surface_mark_dirty(surface.get());
                     cairoLast = true;
                     strokeRing(cr.get(), px, rgb);
@@ -374,7 +375,8 @@ void paintBand(unsigned char* data, int stride, const Band& band, const DisplayL
             cairoLast = false;
             const Rgb rgb = resolveColor(p.color, bg);
             if (dot ? direct.dot(view.toPixel(list.points(p)[0]), rgb)
-                    : direct.stroke(px, closed, p.kind == PrimitiveKind::Ellipse, rgb))
+                    : direct.stroke(px, closed, p.kind == PrimitiveKind::Ellipse, rgb) ||
+                          direct.strokeOverlapping(px, closed, rgb))
                 continue;
         } else if (thinLine(list, p, view, px, closed, true)) {
             if (cairoLast) cairo_surface_flush(surface.get());

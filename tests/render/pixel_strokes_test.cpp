@@ -201,6 +201,42 @@ TEST(PixelStrokes, LinesItCannotPaintExactlyAreLeftUntouched) {
     }
 }
 
+TEST(PixelStrokes, LinesWhosePartsOverlapLookAsCairoPaintsThem) {
+    std::vector<Pt> scribble;  // a walk of short steps about one spot, as generated drawings
+                               // have
+    for (int i = 0; i < 30; ++i)
+        scribble.push_back({20 + 6 * std::sin(i * 1.7) + 0.1 * i, 20 + 5 * std::cos(i * 2.3)});
+    const LineCase cases[] = {
+        {"crosses itself", {{5, 5}, {30, 30}, {30, 5}, {5, 30}}, false},
+        {"turns right back", {{5, 10}, {30, 10}, {8, 10}}, false},
+        {"passes close by itself", {{5, 10}, {30, 10}, {30, 10.8}, {5, 10.8}}, false},
+        {"bow tie", {{5, 5}, {30, 30}, {30, 5}, {5, 30}}, true},
+        {"a tiny loop",
+         {{15.052, 15.366},
+          {15.076, 15.384},
+          {15.067, 15.389},
+          {15.054, 15.386},
+          {15.046, 15.376},
+          {15.074, 15.377},
+          {15.052, 15.366}},
+         false},
+        {"scribble", scribble, false},
+        {"one point", {{17.3, 22.8}}, false},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas byCairo, direct;
+        byCairo.cairoLine(c.px, c.closed);
+        PixelStrokes painter = direct.painter();
+        ASSERT_TRUE(painter.strokeOverlapping(c.px, c.closed, kInk));
+        EXPECT_LE(byCairo.distance(direct), kTolerance);
+    }
+    Canvas edge;
+    PixelStrokes painter = edge.painter();
+    EXPECT_FALSE(painter.strokeOverlapping(std::vector<Pt>{{0.2, 10}, {20, 10}}, false, kInk));
+    EXPECT_TRUE(edge.untouched());
+}
+
 struct DashCase {
     const char* name;
     std::vector<Pt> px;
