@@ -13,20 +13,21 @@
 namespace arxhost::render {
 
 // Cairo's (and pixman's) blend of an opaque 0xFFRRGGBB colour over an xRGB pixel with
-// 8-bit cover `a`, two channels at a time: src * a / 255 + dst * (255 - a) / 255, each
-// product rounded as they round it.
+// 8-bit cover `a`: src * a / 255 + dst * (255 - a) / 255 for each byte, each product
+// rounded as they round it, the four bytes at once in 16-bit lanes of a 64-bit word.
 inline std::uint32_t blendOver(std::uint32_t src, std::uint32_t a, std::uint32_t dst) {
-    auto mul = [](std::uint32_t x, std::uint32_t m) {
-        std::uint32_t t = (x & 0x00FF00FFu) * m + 0x00800080u;
-        return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFu;
+    auto spread = [](std::uint32_t x) {
+        return (x & 0x00FF00FFu) | (static_cast<std::uint64_t>(x & 0xFF00FF00u) << 24);
     };
-    auto add = [](std::uint32_t x, std::uint32_t y) {
-        std::uint32_t t = x + y;
-        t |= 0x01000100u - ((t >> 8) & 0x00FF00FFu);
-        return t & 0x00FF00FFu;
+    auto mul = [](std::uint64_t x, std::uint64_t m) {
+        const std::uint64_t t = x * m + 0x0080008000800080u;
+        return ((t + ((t >> 8) & kLanes)) >> 8) & kLanes;
     };
-    const std::uint32_t na = 255 - a;
-    return add(mul(src, a), mul(dst, na)) | add(mul(src >> 8, a), mul(dst >> 8, na)) << 8;
+    std::uint64_t t = mul(spread(src), a) + mul(spread(dst), 255 - a);
+    t |= 0x0100010001000100u - ((t >> 8) & kLanes);  // saturated at 255
+    t &= kLanes;
+    return static_cast<std::uint32_t>(t | (t >> 24));
 }
 
 // The radius in pixels of the dot that shows a point entity.
