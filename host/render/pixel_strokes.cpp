@@ -44,6 +44,10 @@ constexpr double kSimplify = 0.05;
 // Points closer than this are one point (cairo's fixed point has 1/256 px).
 constexpr double kSamePoint = 1.0 / 512;
 
+// What is left of a dash or gap below this ends it, as in cairo's dasher (half its
+// fixed point's step).
+constexpr double kDashError = 1.0 / 512;
+
 // Cairo's scan converter samples a pixel in this many rows.
 constexpr int kSampleRows = 15;
 
@@ -356,22 +360,26 @@ bool PixelStrokes::cutDashes(bool closed, std::span<const double> dashes) {
     for (std::size_t i = 0; i < segments; ++i) {
         const Pt a = path_[i], b = path_[(i + 1) % n];
         const double dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
-        double at = 0;
-        while (len - at > left) {
-            at += left;
-            const Pt q{a.x + dx * (at / len), a.y + dy * (at / len)};
-            if (on) {
-                add(q);
-            } else {
-                dashStarts_.push_back(dashPoints_.size());
-                add(q);
+        // Step to the end of the dash or gap, or of the segment; a dash or gap that has
+        // less than cairo's fixed-point error left ends there (so a dash may start right
+        // at the end of the line: a dot).
+        for (double remain = len; remain > 0;) {
+            const double step = std::min(left, remain);
+            remain -= step;
+            left -= step;
+            const double t = (len - remain) / len;
+            const Pt q = remain > 0 ? Pt{a.x + dx * t, a.y + dy * t} : b;
+            if (on) add(q);
+            if (left < kDashError) {
+                on = !on;
+                k = (k + 1) % dashes.size();
+                left += dashes[k];
+                if (on) {
+                    dashStarts_.push_back(dashPoints_.size());
+                    add(q);
+                }
             }
-            on = !on;
-            k = (k + 1) % dashes.size();
-            left = dashes[k];
         }
-        left -= len - at;
-        if (on) add(b);
     }
     if (!on) {
         // The last gap: no dash starts after it.

@@ -259,12 +259,14 @@ TEST(PixelStrokes, DashedLinesLookAsCairoDashesThem) {
         {"rectangle, the first dash running on from the last",
          {{6.3, 8.2}, {28.6, 8.2}, {28.6, 30.4}, {6.3, 30.4}},
          true,
-         {5, 2}},
+         {6, 2}},
         {"rectangle ending in a gap",
          {{6.3, 8.2}, {28.6, 8.2}, {28.6, 30.4}, {6.3, 30.4}},
          true,
          {3, 3}},
         {"curve of many short pieces", arc, false, {4, 2}},
+        // The line ends where a dash begins: cairo puts a dot there.
+        {"ending where a dash begins", {{3, 10.5}, {3 + 4 + 2 + 4 + 2, 10.5}}, false, {4, 2}},
     };
     for (const DashCase& c : cases) {
         SCOPED_TRACE(c.name);
