@@ -6,8 +6,10 @@
 // polygon, two loops for a closed line, whose area a signed-area rasteriser adds up
 // exactly, cell by cell. Where an inner corner does not fit on its segments the line is
 // the sum of one capsule per segment less the pen at each joint, where neighbours
-// overlap. Lines whose other parts come closer than a line width are left to cairo: their
-// overlap would count twice.
+// overlap. Lines whose other parts come closer than a line width would count their overlap
+// twice: stroke() leaves them, and strokeOverlapping() takes the union of the capsules
+// (non-zero winding) sampled in rows as cairo samples it. A dashed line is cut into its
+// dashes, painted together as one line when they keep apart.
 #include "render/pixel_strokes.h"
 
 #include <algorithm>

@@ -1,7 +1,8 @@
-// PNG back end: the display list painted antialiased with 1 px lines. Small lines, dots,
-// polygons and texts go straight into the pixels the way cairo paints them (cairo's
-// fixed cost per call dominates a big drawing seen whole); the rest is painted by cairo.
-// A big list is painted in two bands of rows on two threads.
+// PNG back end: the display list painted antialiased with 1 px lines. Small lines (solid,
+// dashed or overlapping themselves), dots, polygons and texts go straight into the pixels
+// the way cairo paints them (cairo's fixed cost per call dominates a big drawing seen
+// whole); the rest is painted by cairo. A big list is painted in two bands of rows on two
+// threads, and the picture is compressed in two halves (png_file).
 #include <cairo.h>
 
 #include <algorithm>
@@ -112,10 +113,10 @@ bool solid(const DisplayList& list, const Primitive& p, const View& view) {
     return !(period * view.scale >= 4);
 }
 
-// The pixel outline of a solid (or else a `dashed`) polyline or elliptic arc for PixelStrokes: the
-// arc as chords within cairo's tolerance (0.1 px); those of an arc of more than half a turn at
-// least a line width long, so that its ends stay apart. False for other primitives and for arcs too
-// small or too flat for that.
+// The pixel outline of a solid polyline or elliptic arc (with `dashed`, of one that shows
+// dashed) for PixelStrokes: the arc as chords within cairo's tolerance (0.1 px); those of an
+// arc of more than half a turn at least a line width long, so that its ends stay apart.
+// False for other primitives and for arcs too small or too flat for that.
 bool thinLine(const DisplayList& list, const Primitive& p, const View& view, std::vector<Pt>& px,
               bool& closed, bool dashed = false) {
     if (p.kind != PrimitiveKind::Polyline && p.kind != PrimitiveKind::Ellipse) return false;
