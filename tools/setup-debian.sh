@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev libfast-float-dev libdxflib-dev libcairo2-dev librsvg2-dev nlohmann-json3-dev
+  libsqlite3-dev libfast-float-dev libdxflib-dev libcairo2-dev zlib1g-dev librsvg2-dev nlohmann-json3-dev
   libreadline-dev fonts-dejavu-core qt6-base-dev
   python3 python3-ezdxf
   chromium chromium-driver

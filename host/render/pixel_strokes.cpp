@@ -6,8 +6,10 @@
 // polygon, two loops for a closed line, whose area a signed-area rasteriser adds up
 // exactly, cell by cell. Where an inner corner does not fit on its segments the line is
 // the sum of one capsule per segment less the pen at each joint, where neighbours
-// overlap. Lines whose other parts come closer than a line width are left to cairo: their
-// overlap would count twice.
+// overlap. Lines whose other parts come closer than a line width would count their overlap
+// twice: stroke() leaves them, and strokeOverlapping() takes the union of the capsules
+// (non-zero winding) sampled in rows as cairo samples it. A dashed line is cut into its
+// dashes, painted together as one line when they keep apart.
 #include "render/pixel_strokes.h"
 
 #include <algorithm>
@@ -43,6 +45,17 @@ constexpr double kSimplify = 0.05;
 
 // Points closer than this are one point (cairo's fixed point has 1/256 px).
 constexpr double kSamePoint = 1.0 / 512;
+
+// What is left of a dash or gap below this ends it, as in cairo's dasher (half its
+// fixed point's step).
+constexpr double kDashError = 1.0 / 512;
+
+// Cairo's scan converter samples a pixel in this many rows.
+constexpr int kSampleRows = 15;
+
+// The narrowest gap between dashes painted here: the round caps of the dashes either side
+// of a narrower one would overlap.
+constexpr double kMinGap = 2 * kRadius + 0.05;
 
 // Whole numbers below and above x, for coordinates of a tile (small and not negative).
 inline int floorInt(double x) {
@@ -208,6 +221,14 @@ void PixelStrokes::simplify(bool closed) {
 bool PixelStrokes::stroke(std::span<const Pt> px, bool closed, bool convex, Rgb rgb) {
     if (!prepare(px, closed, true)) return false;
     if (oy_ + tileHeight_ <= top_ || oy_ >= bottom_) return true;
+    std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
+    std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
+    if (!addLine(closed, convex)) return false;
+    blend(rgb);
+    return true;
+}
+
+bool PixelStrokes::addLine(bool closed, bool convex) {
     // Two points closed on themselves draw the same capsule as the open segment.
     if (path_.size() <= 2) closed = false;
     const std::size_t n = path_.size();
@@ -247,8 +268,6 @@ bool PixelStrokes::stroke(std::span<const Pt> px, bool closed, bool convex, Rgb 
     const bool apart = convex || loopSign != 0 || partsApart();
     if (!apart) return false;
 
-    std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
-    std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
     if (segments == 0) {
         const Pt c = path_[0];
         last_ = {c.x + pen()[0].x, c.y + pen()[0].y};
@@ -268,8 +287,209 @@ bool PixelStrokes::stroke(std::span<const Pt> px, bool closed, bool convex, Rgb 
         for (std::size_t i = 0; i < segments; ++i) capsule(path_[i], path_[(i + 1) % n]);
         for (std::size_t j = closed ? 0 : 1; j < (closed ? n : n - 1); ++j) subtractPen(path_[j]);
     }
+    return true;
+}
+
+bool PixelStrokes::dashed(std::span<const Pt> px, bool closed, std::span<const double> dashes,
+                          Rgb rgb) {
+    // Every dash longer than nothing (cairo draws a dash of no length as a dot of its own
+    // making) and every gap wider than the line, so that neighbouring dashes keep apart
+    // where the line runs straight.
+    if (dashes.empty() || dashes.size() % 2) return false;
+    for (std::size_t i = 0; i < dashes.size(); ++i)
+        if (!std::isfinite(dashes[i]) || !(dashes[i] > (i % 2 ? kMinGap : 0))) return false;
+    if (!prepare(px, closed, true)) return false;
+    if (oy_ + tileHeight_ <= top_ || oy_ >= bottom_) return true;
+    if (!cutDashes(closed, dashes)) return false;
+
+    // Dashes of one line are one shape to cairo (their union); painted one by one they
+    // must not overlap.
+    const std::size_t count = dashStarts_.size();
+    auto dash = [&](std::size_t i) {
+        const std::size_t end = i + 1 < count ? dashStarts_[i + 1] : dashPoints_.size();
+        return std::span<const Pt>(dashPoints_.data() + dashStarts_[i], end - dashStarts_[i]);
+    };
+    constexpr std::size_t kMaxPairs = 1u << 14;
+    const std::size_t segments = dashPoints_.size();
+    if (segments * segments > kMaxPairs) return false;
+    auto distance = [](std::span<const Pt> a, std::size_t i, std::span<const Pt> b, std::size_t j) {
+        const Pt a1 = a[std::min(i + 1, a.size() - 1)], b1 = b[std::min(j + 1, b.size() - 1)];
+        return squaredSegmentDistance(a[i], a1, b[j], b1);
+    };
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t j = i + 1; j < count; ++j) {
+            const auto a = dash(i), b = dash(j);
+            for (std::size_t u = 0; u + 1 < std::max<std::size_t>(a.size(), 2); ++u)
+                for (std::size_t v = 0; v + 1 < std::max<std::size_t>(b.size(), 2); ++v)
+                    if (distance(a, u, b, v) < 4 * kRadius * kRadius) return false;
+        }
+
+    std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
+    std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto d = dash(i);
+        path_.assign(d.begin(), d.end());
+        if (!addLine(false, false)) {
+            discard();
+            return false;
+        }
+    }
     blend(rgb);
     return true;
+}
+
+bool PixelStrokes::cutDashes(bool closed, std::span<const double> dashes) {
+    // Along the line from its start, as cairo dashes a path: the first dash from the
+    // start, each dash round the corners it spans. A closed line that ends in a dash
+    // joins it to its first (which starts at the start).
+    dashPoints_.clear();
+    dashStarts_.clear();
+    const std::size_t n = path_.size();
+    if (n < 2) return false;
+    auto add = [&](Pt q) {
+        if (dashPoints_.size() > dashStarts_.back()) {
+            const Pt last = dashPoints_.back();
+            if (std::abs(q.x - last.x) < kSamePoint && std::abs(q.y - last.y) < kSamePoint) return;
+        }
+        dashPoints_.push_back(q);
+    };
+    std::size_t k = 0;
+    double left = dashes[0];
+    bool on = true;
+    dashStarts_.push_back(0);
+    add(path_[0]);
+    const std::size_t segments = closed ? n : n - 1;
+    for (std::size_t i = 0; i < segments; ++i) {
+        const Pt a = path_[i], b = path_[(i + 1) % n];
+        const double dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
+        // Step to the end of the dash or gap, or of the segment; a dash or gap that has
+        // less than cairo's fixed-point error left ends there (so a dash may start right
+        // at the end of the line: a dot).
+        for (double remain = len; remain > 0;) {
+            const double step = std::min(left, remain);
+            remain -= step;
+            left -= step;
+            const double t = (len - remain) / len;
+            const Pt q = remain > 0 ? Pt{a.x + dx * t, a.y + dy * t} : b;
+            if (on) add(q);
+            if (left < kDashError) {
+                on = !on;
+                k = (k + 1) % dashes.size();
+                left += dashes[k];
+                if (on) {
+                    dashStarts_.push_back(dashPoints_.size());
+                    add(q);
+                }
+            }
+        }
+    }
+    if (!on) {
+        // The last gap: no dash starts after it.
+        if (dashPoints_.size() == dashStarts_.back()) dashStarts_.pop_back();
+    } else if (closed) {
+        // A dash running over the start: the first and the last are one.
+        if (dashStarts_.size() == 1) return false;  // one dash all round: a loop of its own
+        const std::size_t last = dashStarts_.back();
+        const std::size_t firstEnd = dashStarts_[1];
+        std::vector<Pt>& joined = next_;
+        joined.assign(dashPoints_.begin() + last, dashPoints_.end());
+        for (std::size_t i = 1; i < firstEnd; ++i) joined.push_back(dashPoints_[i]);
+        dashPoints_.erase(dashPoints_.begin() + last, dashPoints_.end());
+        dashPoints_.erase(dashPoints_.begin(), dashPoints_.begin() + firstEnd);
+        dashStarts_.pop_back();
+        dashStarts_.erase(dashStarts_.begin());
+        for (std::size_t& s : dashStarts_) s -= firstEnd;
+        dashStarts_.push_back(dashPoints_.size());
+        dashPoints_.insert(dashPoints_.end(), joined.begin(), joined.end());
+    }
+    return !dashStarts_.empty();
+}
+
+bool PixelStrokes::strokeOverlapping(std::span<const Pt> px, bool closed, Rgb rgb) {
+    if (!prepare(px, closed, true)) return false;
+    if (oy_ + tileHeight_ <= top_ || oy_ >= bottom_) return true;
+    const std::size_t n = path_.size();
+    if (n <= 2) closed = false;
+    // Every segment's capsule, the same way round: where they overlap the winding number
+    // is more than one, and the union is what the rows sample.
+    sampled_.clear();
+    collecting_ = true;
+    const std::size_t segments = n == 1 ? 0 : closed ? n : n - 1;
+    if (segments == 0) capsule(path_[0], path_[0]);
+    for (std::size_t i = 0; i < segments; ++i) capsule(path_[i], path_[(i + 1) % n]);
+    collecting_ = false;
+    std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
+    std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
+    sampleUnion();
+    blend(rgb);
+    return true;
+}
+
+void PixelStrokes::put(Pt a, Pt b) {
+    if (!collecting_) {
+        edge(a, b);
+        return;
+    }
+    // The sample rows the edge crosses: those whose middle lies from its top on to
+    // before its bottom.
+    const int dir = a.y < b.y ? 1 : -1;
+    if (dir < 0) std::swap(a, b);
+    const int first = ceilInt(a.y * kSampleRows - 0.5), end = ceilInt(b.y * kSampleRows - 0.5);
+    if (first >= end) return;
+    const double dxdy = (b.x - a.x) / (b.y - a.y);
+    const double x = a.x + ((first + 0.5) / kSampleRows - a.y) * dxdy;
+    sampled_.push_back({x, dxdy / kSampleRows, first, end, dir});
+}
+
+void PixelStrokes::sampleUnion() {
+    std::sort(sampled_.begin(), sampled_.end(),
+              [](const SampledEdge& a, const SampledEdge& b) { return a.first < b.first; });
+    constexpr double kWeight = 1.0 / kSampleRows;
+    // Adds a run of one sample row's cover from x0 to x1 into the cells of pixel row y,
+    // as differences along the row (blend() sums them up).
+    auto span = [&](int y, double x0, double x1) {
+        float* row = &cells_[static_cast<std::size_t>(y) * tileWidth_];
+        const int i0 = floorInt(x0), i1 = floorInt(x1);
+        const double f0 = x0 - i0, f1 = x1 - i1;
+        row[i0] += static_cast<float>(kWeight * (1 - f0));
+        row[i0 + 1] += static_cast<float>(kWeight * f0);
+        row[i1] -= static_cast<float>(kWeight * (1 - f1));
+        row[i1 + 1] -= static_cast<float>(kWeight * f1);
+        rowFirst_[y] = std::min(rowFirst_[y], i0);
+        rowLast_[y] = std::max(rowLast_[y], i1 + 1);
+    };
+    // The edges crossing the current row, kept in order of x: from one row to the next
+    // the order hardly changes.
+    active_.clear();
+    std::size_t next = 0;
+    for (int r = sampled_.empty() ? 0 : sampled_.front().first;
+         next < sampled_.size() || !active_.empty(); ++r) {
+        std::size_t kept = 0;
+        for (const SampledEdge& e : active_)
+            if (e.end > r) active_[kept++] = e;
+        active_.resize(kept);
+        for (; next < sampled_.size() && sampled_[next].first <= r; ++next)
+            active_.push_back(sampled_[next]);
+        for (std::size_t k = 1; k < active_.size(); ++k)
+            for (std::size_t at = k; at > 0 && active_[at - 1].x > active_[at].x; --at)
+                std::swap(active_[at - 1], active_[at]);
+        int winding = 0;
+        double start = 0;
+        for (SampledEdge& e : active_) {
+            if (winding == 0) start = e.x;
+            winding += e.dir;
+            if (winding == 0 && e.x > start) span(r / kSampleRows, start, e.x);
+            e.x += e.step;
+        }
+    }
+}
+
+void PixelStrokes::discard() {
+    for (int y = 0; y < tileHeight_; ++y) {
+        if (rowLast_[y] < rowFirst_[y]) continue;
+        float* row = &cells_[static_cast<std::size_t>(y) * tileWidth_];
+        std::fill(row + rowFirst_[y], row + rowLast_[y] + 1, 0.0f);
+    }
 }
 
 int PixelStrokes::convexSign() const {
@@ -507,7 +727,7 @@ void PixelStrokes::capsule(Pt a, Pt b) {
     if (len == 0) {
         for (int i = 0; i < kPenVertices; ++i) {
             Pt p = v[i], q = v[(i + 1) % kPenVertices];
-            edge({a.x + p.x, a.y + p.y}, {a.x + q.x, a.y + q.y});
+            put({a.x + p.x, a.y + p.y}, {a.x + q.x, a.y + q.y});
         }
         return;
     }
@@ -518,7 +738,7 @@ void PixelStrokes::capsule(Pt a, Pt b) {
     Pt last{a.x + n.x, a.y + n.y};
     const Pt first = last;
     auto to = [&](Pt q) {
-        edge(last, q);
+        put(last, q);
         last = q;
     };
     auto cap = [&](Pt c, double from) {

@@ -13,20 +13,21 @@
 namespace arxhost::render {
 
 // Cairo's (and pixman's) blend of an opaque 0xFFRRGGBB colour over an xRGB pixel with
-// 8-bit cover `a`, two channels at a time: src * a / 255 + dst * (255 - a) / 255, each
-// product rounded as they round it.
+// 8-bit cover `a`: src * a / 255 + dst * (255 - a) / 255 for each byte, each product
+// rounded as they round it, the four bytes at once in 16-bit lanes of a 64-bit word.
 inline std::uint32_t blendOver(std::uint32_t src, std::uint32_t a, std::uint32_t dst) {
-    auto mul = [](std::uint32_t x, std::uint32_t m) {
-        std::uint32_t t = (x & 0x00FF00FFu) * m + 0x00800080u;
-        return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFu;
+    auto spread = [](std::uint32_t x) {
+        return (x & 0x00FF00FFu) | (static_cast<std::uint64_t>(x & 0xFF00FF00u) << 24);
     };
-    auto add = [](std::uint32_t x, std::uint32_t y) {
-        std::uint32_t t = x + y;
-        t |= 0x01000100u - ((t >> 8) & 0x00FF00FFu);
-        return t & 0x00FF00FFu;
+    auto mul = [](std::uint64_t x, std::uint64_t m) {
+        const std::uint64_t t = x * m + 0x0080008000800080u;
+        return ((t + ((t >> 8) & kLanes)) >> 8) & kLanes;
     };
-    const std::uint32_t na = 255 - a;
-    return add(mul(src, a), mul(dst, na)) | add(mul(src >> 8, a), mul(dst >> 8, na)) << 8;
+    std::uint64_t t = mul(spread(src), a) + mul(spread(dst), 255 - a);
+    t |= 0x0100010001000100u - ((t >> 8) & kLanes);  // saturated at 255
+    t &= kLanes;
+    return static_cast<std::uint32_t>(t | (t >> 24));
 }
 
 // The radius in pixels of the dot that shows a point entity.
@@ -51,6 +52,18 @@ class PixelStrokes {
     // most half a turn or with chords a line width long), whose outline keeps apart.
     bool stroke(std::span<const Pt> px, bool closed, bool convex, Rgb rgb);
 
+    // Paints a dashed line as cairo dashes it: `dashes` are the lengths in pixels of its
+    // dashes and gaps in turn, from the line's start. False, painting nothing, as for
+    // stroke(), for a dash of no length, a gap narrower than the line, and dashes that
+    // come closer than a line width to each other.
+    bool dashed(std::span<const Pt> px, bool closed, std::span<const double> dashes, Rgb rgb);
+
+    // Paints a line stroke() refuses because its parts overlap (or turn right back) as
+    // cairo paints any line: the union of its segments' outlines, sampled in rows as
+    // cairo samples them; false, painting nothing, where stroke() refuses for its size or
+    // place.
+    bool strokeOverlapping(std::span<const Pt> px, bool closed, Rgb rgb);
+
     // Fills a polygon of one ring (pixel coordinates) as cairo fills it; false, painting
     // nothing, at the picture's edge, for a ring that crosses itself or of more than a
     // few corners.
@@ -69,6 +82,19 @@ class PixelStrokes {
     bool prepare(std::span<const Pt> px, bool closed, bool simplified);
     // Leaves out points of the path that hardly bend it.
     void simplify(bool closed);
+    // Adds the outline of the line through path_ to the cells; false, adding nothing, for
+    // a line stroke() refuses.
+    bool addLine(bool closed, bool convex);
+    // Cuts path_ into its dashes (dashPoints_, each from its dashStarts_ on); false when
+    // there is none or one dash goes all round a closed line.
+    bool cutDashes(bool closed, std::span<const double> dashes);
+    // Clears the cells without painting.
+    void discard();
+    // An edge of the outline: into the cells, or kept for sampleUnion() while collecting_.
+    void put(Pt a, Pt b);
+    // Adds the cover of the union of the kept edges' shapes (non-zero winding) to the
+    // cells, sampled in rows.
+    void sampleUnion();
     // The outline of the whole line as one polygon (two loops when closed); false, adding
     // nothing, when the inner corner of a joint would not fit on its segments.
     // `loopSign` is that of convexSign().
@@ -105,6 +131,16 @@ class PixelStrokes {
     std::vector<std::pair<double, double>> turns_;  // sine and cosine of the turn at a point
     std::vector<double> reach_;
     std::vector<Pt> ring_, next_;
+    // An edge over sample rows [first, end): x at the middle of the row it is at, and
+    // how much x grows from one row to the next.
+    struct SampledEdge {
+        double x, step;
+        int first, end, dir;
+    };
+    bool collecting_ = false;
+    std::vector<SampledEdge> sampled_, active_;
+    std::vector<Pt> dashPoints_;
+    std::vector<std::size_t> dashStarts_;
     Pt last_;
     std::vector<float> cells_;  // kMaxSide + margins squared, zero between strokes
     std::vector<int> rowFirst_, rowLast_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "render/pixel_strokes.h"
@@ -94,19 +95,33 @@ const PixelText::Glyph* PixelText::glyph(cairo_t* cr, cairo_scaled_font_t* font,
     cairo_surface_flush(scratch_);
     unsigned char* data = cairo_image_surface_get_data(scratch_);
     const int stride = cairo_image_surface_get_stride(scratch_);
+    // The box of the pixels inked, found eight at a time (a glyph covers little of the
+    // mask); only its rows need clearing afterwards.
     int x0 = 2 * kPad, y0 = 2 * kPad, x1 = -1, y1 = -1;
-    for (int y = 0; y < 2 * kPad; ++y)
-        for (int x = 0; x < 2 * kPad; ++x)
-            if (data[y * stride + x]) {
-                x0 = std::min(x0, x);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, x);
-                y1 = std::max(y1, y);
-            }
+    static_assert(2 * kPad % 8 == 0);
+    for (int y = 0; y < 2 * kPad; ++y) {
+        const unsigned char* row = data + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < 2 * kPad; x += 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, row + x, 8);
+            if (!eight) continue;
+            for (int k = x; k < x + 8; ++k)
+                if (row[k]) {
+                    x0 = std::min(x0, k);
+                    x1 = std::max(x1, k);
+                }
+            y0 = std::min(y0, y);
+            y1 = y;
+        }
+    }
+    auto clear = [&] {
+        for (int y = y0; y <= y1; ++y)
+            std::memset(data + static_cast<std::size_t>(y) * stride + x0, 0, x1 - x0 + 1);
+        cairo_surface_mark_dirty(scratch_);
+    };
     // One that reaches the mask's edge may be cut off.
     if (x1 >= 0 && (x0 == 0 || y0 == 0 || x1 == 2 * kPad - 1 || y1 == 2 * kPad - 1)) {
-        std::memset(data, 0, static_cast<std::size_t>(stride) * 2 * kPad);
-        cairo_surface_mark_dirty(scratch_);
+        clear();
         return nullptr;
     }
     Glyph g;
@@ -117,9 +132,8 @@ const PixelText::Glyph* PixelText::glyph(cairo_t* cr, cairo_scaled_font_t* font,
         g.height = y1 - y0 + 1;
         for (int y = y0; y <= y1; ++y)
             g.alpha.insert(g.alpha.end(), data + y * stride + x0, data + y * stride + x1 + 1);
+        clear();
     }
-    std::memset(data, 0, static_cast<std::size_t>(stride) * 2 * kPad);
-    cairo_surface_mark_dirty(scratch_);
     if (std::find(held_.begin(), held_.end(), font) == held_.end())
         held_.push_back(cairo_scaled_font_reference(font));
     return &glyphs_.emplace(key, std::move(g)).first->second;

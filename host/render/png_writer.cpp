@@ -1,7 +1,8 @@
-// PNG back end: the display list painted antialiased with 1 px lines. Small lines, dots,
-// polygons and texts go straight into the pixels the way cairo paints them (cairo's
-// fixed cost per call dominates a big drawing seen whole); the rest is painted by cairo.
-// A big list is painted in two bands of rows on two threads.
+// PNG back end: the display list painted antialiased with 1 px lines. Small lines (solid,
+// dashed or overlapping themselves), dots, polygons and texts go straight into the pixels
+// the way cairo paints them (cairo's fixed cost per call dominates a big drawing seen
+// whole); the rest is painted by cairo. A big list is painted in two bands of rows on two
+// threads, and the picture is compressed in two halves (png_file).
 #include <cairo.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "render/output.h"
 #include "render/pixel_strokes.h"
 #include "render/pixel_text.h"
+#include "render/png_file.h"
 #include "render/text_metrics.h"
 
 namespace arxhost::render {
@@ -73,6 +75,13 @@ void linePath(cairo_t* cr, std::span<const Pt> pts, const View& v, bool closed) 
     if (closed) cairo_close_path(cr);
 }
 
+// Whether paintPrimitive paints a text at all: not one under half a pixel high, squashed
+// flat, or beyond what cairo's fixed point reaches.
+bool textShows(const TextMatrix& t, const View& view) {
+    if (t.capPixels < 0.5 || !(std::abs(t.a * t.d - t.b * t.c) > 1e-12)) return false;
+    return !(t.capPixels > kPixelReach || farOut({t.e, t.f}, view));
+}
+
 // An ellipse far larger than the picture: only the stretches of its coarse outline that
 // come near the picture are refined (to a quarter pixel) and drawn.
 void farEllipse(cairo_t* cr, Pt c, Pt u, Pt v, double t0, double t1, double reach,
@@ -104,14 +113,14 @@ bool solid(const DisplayList& list, const Primitive& p, const View& view) {
     return !(period * view.scale >= 4);
 }
 
-// The pixel outline of a solid polyline or elliptic arc for PixelStrokes: the arc as chords
-// within cairo's tolerance (0.1 px); those of an arc of more than half a turn at least a
-// line width long, so that its ends stay apart. False for other primitives and for arcs
-// too small or too flat for that.
+// The pixel outline of a solid polyline or elliptic arc (with `dashed`, of one that shows
+// dashed) for PixelStrokes: the arc as chords within cairo's tolerance (0.1 px); those of an
+// arc of more than half a turn at least a line width long, so that its ends stay apart.
+// False for other primitives and for arcs too small or too flat for that.
 bool thinLine(const DisplayList& list, const Primitive& p, const View& view, std::vector<Pt>& px,
-              bool& closed) {
+              bool& closed, bool dashed = false) {
     if (p.kind != PrimitiveKind::Polyline && p.kind != PrimitiveKind::Ellipse) return false;
-    if (!solid(list, p, view)) return false;
+    if (solid(list, p, view) == dashed) return false;
     auto pts = list.points(p);
     px.clear();
     if (p.kind == PrimitiveKind::Polyline) {
@@ -236,8 +245,7 @@ void paintPrimitive(cairo_t* cr, const DisplayList& list, const Primitive& p, co
         case PrimitiveKind::Text: {
             TextRun r = list.text(p);
             TextMatrix t = textMatrix(r, view);
-            if (t.capPixels < 0.5 || !(std::abs(t.a * t.d - t.b * t.c) > 1e-12)) break;
-            if (t.capPixels > kPixelReach || farOut({t.e, t.f}, view)) break;
+            if (!textShows(t, view)) break;
             cairo_save(cr);
             cairo_matrix_t m;
             cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.e, t.f);
@@ -260,6 +268,9 @@ void preparePainting(cairo_t* cr) {
 }
 
 namespace {
+
+// From this many pixels on the picture's halves are compressed on two threads.
+constexpr long kPngTwoThreadsPixels = 1L << 18;
 
 // Rows [top, bottom) of the picture, painted by one thread.
 struct Band {
@@ -328,8 +339,10 @@ void paintBand(unsigned char* data, int stride, const Band& band, const DisplayL
         if (p.kind == PrimitiveKind::Text) {
             TextRun r = list.text(p);
             TextMatrix t = textMatrix(r, view);
-            if (t.capPixels >= 0.5 && t.capPixels <= PixelText::kMaxCapPixels &&
-                std::abs(t.a * t.d - t.b * t.c) > 1e-12 && !farOut({t.e, t.f}, view)) {
+            // A drawing seen whole has many texts too small to show: cairo is not woken
+            // for them.
+            if (!textShows(t, view)) continue;
+            if (t.capPixels <= PixelText::kMaxCapPixels) {
                 if (cairoLast) cairo_surface_flush(surface.get());
                 cairoLast = false;
                 // The context as paintPrimitive sets it for the text.
@@ -348,7 +361,8 @@ void paintBand(unsigned char* data, int stride, const Band& band, const DisplayL
             cairoLast = false;
             const Rgb rgb = resolveColor(p.color, bg);
             if (direct.fill(px, rgb)) {
-                if (!direct.stroke(px, true, false, rgb)) {
+                if (!direct.stroke(px, true, false, rgb) &&
+                    !direct.strokeOverlapping(px, true, rgb)) {
                     cairo_surface_mark_dirty(surface.get());
                     cairoLast = true;
                     strokeRing(cr.get(), px, rgb);
@@ -362,7 +376,13 @@ void paintBand(unsigned char* data, int stride, const Band& band, const DisplayL
             cairoLast = false;
             const Rgb rgb = resolveColor(p.color, bg);
             if (dot ? direct.dot(view.toPixel(list.points(p)[0]), rgb)
-                    : direct.stroke(px, closed, p.kind == PrimitiveKind::Ellipse, rgb))
+                    : direct.stroke(px, closed, p.kind == PrimitiveKind::Ellipse, rgb) ||
+                          direct.strokeOverlapping(px, closed, rgb))
+                continue;
+        } else if (thinLine(list, p, view, px, closed, true)) {
+            if (cairoLast) cairo_surface_flush(surface.get());
+            cairoLast = false;
+            if (direct.dashed(px, closed, pixelDashes(list, p, view), resolveColor(p.color, bg)))
                 continue;
         }
         if (!cairoLast) cairo_surface_mark_dirty(surface.get());
@@ -434,13 +454,11 @@ bool writePng(const DisplayList& list, const View& view, Background bg, const Te
     } else {
         paintBand(data, stride, {0, view.height}, list, view, bg, metrics);
     }
-    cairo_surface_mark_dirty(surface.get());
-    cairo_status_t st = cairo_surface_write_to_png(surface.get(), path.c_str());
-    if (st != CAIRO_STATUS_SUCCESS) {
-        error = "cannot write " + path + ": " + cairo_status_to_string(st);
-        return false;
-    }
-    return true;
+    // Compressing a big picture takes about as long as painting half of it: its halves
+    // are compressed side by side.
+    const bool big = static_cast<long>(view.width) * view.height >= kPngTwoThreadsPixels;
+    return writePngFile(data, view.width, view.height, stride, path,
+                        big && std::thread::hardware_concurrency() >= 2, error);
 }
 
 }  // namespace arxhost::render

@@ -47,8 +47,9 @@ class Canvas {
                              (kInk & 0xFF) / 255.0);
         return c;
     }
-    void cairoLine(const std::vector<Pt>& px, bool closed) {
+    void cairoLine(const std::vector<Pt>& px, bool closed, const std::vector<double>& dashes = {}) {
         cairo_t* c = context();
+        cairo_set_dash(c, dashes.data(), static_cast<int>(dashes.size()), 0);
         cairo_move_to(c, px[0].x, px[0].y);
         if (px.size() == 1) cairo_line_to(c, px[0].x, px[0].y);
         for (Pt p : px) cairo_line_to(c, p.x, p.y);
@@ -196,6 +197,97 @@ TEST(PixelStrokes, LinesItCannotPaintExactlyAreLeftUntouched) {
         Canvas direct;
         PixelStrokes painter = direct.painter();
         EXPECT_FALSE(painter.stroke(c.px, c.closed, false, kInk));
+        EXPECT_TRUE(direct.untouched());
+    }
+}
+
+TEST(PixelStrokes, LinesWhosePartsOverlapLookAsCairoPaintsThem) {
+    std::vector<Pt> scribble;  // a walk of short steps about one spot, as generated drawings
+                               // have
+    for (int i = 0; i < 30; ++i)
+        scribble.push_back({20 + 6 * std::sin(i * 1.7) + 0.1 * i, 20 + 5 * std::cos(i * 2.3)});
+    const LineCase cases[] = {
+        {"crosses itself", {{5, 5}, {30, 30}, {30, 5}, {5, 30}}, false},
+        {"turns right back", {{5, 10}, {30, 10}, {8, 10}}, false},
+        {"passes close by itself", {{5, 10}, {30, 10}, {30, 10.8}, {5, 10.8}}, false},
+        {"bow tie", {{5, 5}, {30, 30}, {30, 5}, {5, 30}}, true},
+        {"a tiny loop",
+         {{15.052, 15.366},
+          {15.076, 15.384},
+          {15.067, 15.389},
+          {15.054, 15.386},
+          {15.046, 15.376},
+          {15.074, 15.377},
+          {15.052, 15.366}},
+         false},
+        {"scribble", scribble, false},
+        {"one point", {{17.3, 22.8}}, false},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas byCairo, direct;
+        byCairo.cairoLine(c.px, c.closed);
+        PixelStrokes painter = direct.painter();
+        ASSERT_TRUE(painter.strokeOverlapping(c.px, c.closed, kInk));
+        EXPECT_LE(byCairo.distance(direct), kTolerance);
+    }
+    Canvas edge;
+    PixelStrokes painter = edge.painter();
+    EXPECT_FALSE(painter.strokeOverlapping(std::vector<Pt>{{0.2, 10}, {20, 10}}, false, kInk));
+    EXPECT_TRUE(edge.untouched());
+}
+
+struct DashCase {
+    const char* name;
+    std::vector<Pt> px;
+    bool closed;
+    std::vector<double> dashes;
+};
+
+TEST(PixelStrokes, DashedLinesLookAsCairoDashesThem) {
+    std::vector<Pt> arc;  // half a circle in many short pieces
+    for (int i = 0; i <= 60; ++i)
+        arc.push_back({20 + 14 * std::cos(i * kPi / 60), 22 - 14 * std::sin(i * kPi / 60)});
+    const DashCase cases[] = {
+        {"along a row", {{3, 10.5}, {36, 10.5}}, false, {4, 2}},
+        {"steep, ending in a gap", {{10.2, 3.7}, {14.9, 35.1}}, false, {5.5, 3.25}},
+        {"two dash lengths", {{4.3, 5.1}, {34.7, 33.9}}, false, {6, 1.5, 1, 1.5}},
+        {"turns inside dashes and gaps",
+         {{5.5, 5.5}, {30.2, 5.5}, {30.2, 20.7}, {12.1, 20.7}, {12.1, 34}},
+         false,
+         {7, 2.5}},
+        {"rectangle, the first dash running on from the last",
+         {{6.3, 8.2}, {28.6, 8.2}, {28.6, 30.4}, {6.3, 30.4}},
+         true,
+         {6, 2}},
+        {"rectangle ending in a gap",
+         {{6.3, 8.2}, {28.6, 8.2}, {28.6, 30.4}, {6.3, 30.4}},
+         true,
+         {3, 3}},
+        {"curve of many short pieces", arc, false, {4, 2}},
+        // The line ends where a dash begins: cairo puts a dot there.
+        {"ending where a dash begins", {{3, 10.5}, {3 + 4 + 2 + 4 + 2, 10.5}}, false, {4, 2}},
+    };
+    for (const DashCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas byCairo, direct;
+        byCairo.cairoLine(c.px, c.closed, c.dashes);
+        PixelStrokes painter = direct.painter();
+        ASSERT_TRUE(painter.dashed(c.px, c.closed, c.dashes, kInk));
+        EXPECT_LE(byCairo.distance(direct), kTolerance);
+    }
+    const DashCase refused[] = {
+        {"gaps narrower than the line", {{3, 10.5}, {36, 10.5}}, false, {4, 0.8}},
+        {"dots", {{3, 10.5}, {36, 10.5}}, false, {0, 2}},
+        {"dashes meeting across a sharp turn", {{5, 30}, {20, 5}, {35, 30}}, false, {28.5, 1.2}},
+        {"passes close by itself", {{5, 10}, {30, 10}, {30, 10.8}, {5, 10.8}}, false, {4, 2}},
+        {"reaches the edge", {{0.2, 10}, {20, 10}}, false, {4, 2}},
+    };
+    for (const DashCase& c : refused) {
+        SCOPED_TRACE(c.name);
+        Canvas direct;
+        PixelStrokes painter = direct.painter();
+        EXPECT_FALSE(painter.dashed(c.px, c.closed, c.dashes, kInk));
         EXPECT_TRUE(direct.untouched());
     }
 }
