@@ -89,7 +89,11 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const char* fileName, int dwgVersion) {
 Acad::ErrorStatus AcDbDatabase::saveAs(const char* fileName, bool bakAndRename, int,
                                        const SecurityParams* security) {
     if (!fileName || !*fileName || security) return Acad::eInvalidInput;
+    // The seed follows the handles given out and draws nothing: extents measured before it
+    // still stand.
+    const bool measured = impl_->extentsCurrent();
     impl_->setHeader("$HANDSEED", 5, formatHandle(impl_->nextHandle));
+    if (measured) impl_->markExtentsCurrent();
     Acad::ErrorStatus es = arxhost::dxf::saveDxf(*impl_, fileName, bakAndRename);
     if (es == Acad::eOk) {
         impl_->fileName = fileName;

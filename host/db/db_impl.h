@@ -2,6 +2,7 @@
 // read, and the well-known objects every drawing has.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +43,16 @@ public:
     std::uint64_t unchangedAt = 0;
     bool changed() const { return changes != unchangedAt; }
     void markUnchanged() { unchangedAt = changes; }
+    // The model space's extents in the header were measured at this count of changes with
+    // this header; they stand while both are as they were (some header values are written
+    // without counting a change).
+    std::uint64_t extentsAt = ~std::uint64_t{0};
+    std::vector<Tag> extentsHeader;
+    bool extentsCurrent() const;
+    void markExtentsCurrent() {
+        extentsAt = changes;
+        extentsHeader = header;
+    }
 
     std::vector<Tag> header;                 // 9 $NAME groups followed by their values
     std::map<std::string, std::size_t> headerIndex;  // $NAME (upper case) -> index in header
@@ -102,6 +113,12 @@ public:
     // A block record with its BLOCK and ENDBLK (paper: of a paper space).
     ObjStub* ensureBlock(const std::string& name, bool paper);
 };
+
+inline bool DbImpl::extentsCurrent() const {
+    auto same = [](const Tag& a, const Tag& b) { return a.code == b.code && a.value == b.value; };
+    return extentsAt == changes && std::equal(header.begin(), header.end(), extentsHeader.begin(),
+                                              extentsHeader.end(), same);
+}
 
 // Text of a group, parsed: these never fail; an unparsable number reads as 0.
 double parseReal(std::string_view v);
