@@ -91,9 +91,13 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const char* fileName, bool bakAndRename, 
     if (!fileName || !*fileName || security) return Acad::eInvalidInput;
     // The seed follows the handles given out and draws nothing: extents measured before it
     // still stand.
-    const bool measured = impl_->extentsCurrent();
-    impl_->setHeader("$HANDSEED", 5, formatHandle(impl_->nextHandle));
-    if (measured) impl_->markExtentsCurrent();
+    const std::string seed = formatHandle(impl_->nextHandle);
+    const std::size_t at = impl_->headerValue("$HANDSEED");
+    if (at == std::string::npos || at >= impl_->header.size() || impl_->header[at].value != seed) {
+        const bool measured = impl_->extentsCurrent();
+        impl_->setHeader("$HANDSEED", 5, seed);
+        if (measured) impl_->markExtentsCurrent();
+    }
     Acad::ErrorStatus es = arxhost::dxf::saveDxf(*impl_, fileName, bakAndRename);
     if (es == Acad::eOk) {
         impl_->fileName = fileName;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,16 @@ public:
         extentsAt = changes;
         extentsHeader = header;
     }
+    // The file the drawing was last saved as, as that save left it (its device, inode, size
+    // and time of change, in nanoseconds): saving the unchanged drawing to it again has
+    // nothing to write.
+    struct SavedFile {
+        std::string path;
+        std::uint64_t changes = 0;
+        std::vector<Tag> header;
+        std::uint64_t device = 0, inode = 0, size = 0, modified = 0;
+    };
+    std::optional<SavedFile> lastSave;
 
     std::vector<Tag> header;                 // 9 $NAME groups followed by their values
     std::map<std::string, std::size_t> headerIndex;  // $NAME (upper case) -> index in header

@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "arxhost/dbents.h"
@@ -391,6 +393,45 @@ std::string backupName(const std::string& path) {
     return path.substr(0, dot) + ".bak";
 }
 
+struct FileIdentity {
+    std::uint64_t device = 0, inode = 0, size = 0, modified = 0;
+};
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino),
+                        static_cast<std::uint64_t>(st.st_size),
+                        static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
+                            static_cast<std::uint64_t>(st.st_mtim.tv_nsec)};
+}
+
+// Whether `path` is still the file the drawing's last save wrote, and the drawing and its
+// header are as they were then: a save would write the same bytes again.
+bool savedAlready(const DbImpl& db, const std::string& path) {
+    if (!db.lastSave || db.lastSave->path != path || db.lastSave->changes != db.changes)
+        return false;
+    auto same = [](const Tag& a, const Tag& b) { return a.code == b.code && a.value == b.value; };
+    const std::vector<Tag>& header = db.lastSave->header;
+    if (!std::equal(db.header.begin(), db.header.end(), header.begin(), header.end(), same))
+        return false;
+    const std::optional<FileIdentity> now = identityOf(path);
+    const DbImpl::SavedFile& was = *db.lastSave;
+    return now && now->device == was.device && now->inode == was.inode && now->size == was.size &&
+           now->modified == was.modified;
+}
+
+void rememberSave(DbImpl& db, const std::string& path) {
+    const std::optional<FileIdentity> file = identityOf(path);
+    if (!file) {
+        db.lastSave.reset();
+        return;
+    }
+    db.lastSave = DbImpl::SavedFile{path,        db.changes, db.header,     file->device,
+                                    file->inode, file->size, file->modified};
+}
+
 }  // namespace
 
 Acad::ErrorStatus saveDxf(DbImpl& db, const std::string& path, bool keepBackup) {
@@ -400,6 +441,17 @@ Acad::ErrorStatus saveDxf(DbImpl& db, const std::string& path, bool keepBackup) 
     if (base.empty()) {
         db.lastError = path + ": no file name";
         return Acad::eInvalidInput;
+    }
+    if (savedAlready(db, path)) {
+        // The backup a save keeps is the file it replaces, which holds these bytes.
+        if (!keepBackup) return Acad::eOk;
+        std::error_code ec;
+        std::filesystem::copy_file(path, backupName(path),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (!ec) return Acad::eOk;
+        db.lastError =
+            path + ": cannot keep the old file as " + backupName(path) + ": " + ec.message();
+        return Acad::eFileAccessErr;
     }
     std::string tmp = dir + "/." + base + ".XXXXXX";
     std::vector<char> name(tmp.begin(), tmp.end());
@@ -456,6 +508,7 @@ Acad::ErrorStatus saveDxf(DbImpl& db, const std::string& path, bool keepBackup) 
         return Acad::eFileAccessErr;
     }
     cleanup.keep = true;
+    rememberSave(db, path);
     return Acad::eOk;
 }
 
