@@ -109,6 +109,8 @@ XrefCopier::XrefCopier(DbImpl& host, DbImpl& xref, ObjStub* block, SymbolNaming 
     : dst_(host), src_(xref), block_(block), prefix_(host.recordName(block)), naming_(naming) {}
 
 void XrefCopier::run() {
+    // A bind maps every object of the drawing: the table is sized once.
+    map_.reserve(src_.stubs.count());
     takeHostNames();
     for (TableKind k : kCopiedTables) planRecords(k);
     // Scanning may add copies (objects the copies own or use): the list grows meanwhile.
@@ -447,9 +449,11 @@ void XrefCopier::translate(const Copy& c, std::string& out) const {
     if (!cursor.next(t)) return;
     bool entity = c.src->flags & ObjStub::kEntity;
     std::vector<NameGroup> groups = nameGroupsOf(t.value, entity);
-    auto named = names_.find(c.dst);
-    const std::string* newName = named == names_.end() ? nullptr : &named->second;
     bool blockBegin = c.src->cls == AcDbBlockBegin::desc();
+    // Records and the BLOCK records of blocks are renamed; other entities never are.
+    const std::string* newName = nullptr;
+    if (!entity || blockBegin)
+        if (auto named = names_.find(c.dst); named != names_.end()) newName = &named->second;
     // A block record's group 70 counts units; its block's flags are on the BLOCK record.
     bool flagsHere = newName && c.src->cls != AcDbBlockTableRecord::desc();
 
