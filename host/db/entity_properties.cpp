@@ -1,5 +1,6 @@
 #include "db/entity_properties.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "db/entity_declarations.h"
@@ -54,18 +55,6 @@ bool insideEntitySection(const std::vector<Group>& groups, std::size_t index) {
     return false;
 }
 
-// One past the last group of the entity's section (its marker's), or -1 without one.
-template <class Group>
-int entitySectionEnd(const std::vector<Group>& groups) {
-    std::size_t i = 0, end = groups.size();
-    for (; i < end; ++i)
-        if (groups[i].code == 100 && groups[i].value == kEntityMarker) break;
-    if (i == end) return -1;
-    for (++i; i < end; ++i)
-        if (groups[i].code == 100 || groups[i].code >= 1000) break;
-    return static_cast<int>(i);
-}
-
 }  // namespace
 
 void setEntityProperty(TagBuffer& b, int code, std::string_view value) {
@@ -101,43 +90,95 @@ void dropEntityProperty(TagBuffer& b, int code) {
 }
 
 bool setColorIndexPacked(std::string_view in, std::string_view index, std::string& out) {
-    std::vector<TagRef> groups;
+    // One pass over the groups finds what dropEntityProperty (420, 430) and then
+    // setEntityProperty (62) would remove and keep; the bytes between them are copied as
+    // they are. Colouring a drawing calls this for every entity.
+    struct Group {
+        int code;
+        std::string_view value;
+        std::size_t begin, end;  // byte offsets in `in`
+    };
+    thread_local std::vector<Group> groups;
+    thread_local std::vector<std::size_t> colors, dropped;
+    groups.clear();
+    colors.clear();
+    dropped.clear();
     PackedCursor cursor(in.data(), in.size());
-    for (TagRef t; cursor.next(t);) groups.push_back(t);
-
-    // What dropEntityProperty (420, 430) and then setEntityProperty (62) would remove, and
-    // the colour group they would keep.
-    std::vector<bool> dropped(groups.size());
-    for (int code : {420, 430})
-        for (std::size_t i : propertyGroups(groups, code)) dropped[i] = true;
-    const std::vector<std::size_t> found = propertyGroups(groups, 62);
-    const int sectionEnd = entitySectionEnd(groups);
-    std::size_t keep = groups.size();
-    for (std::size_t i : found)
-        if (insideEntitySection(groups, i)) {
-            keep = i;
-            break;
+    for (TagRef t;;) {
+        const auto begin = static_cast<std::size_t>(cursor.position() - in.data());
+        if (!cursor.next(t)) break;
+        groups.push_back(
+            {t.code, t.value, begin, static_cast<std::size_t>(cursor.position() - in.data())});
+    }
+    const std::size_t n = groups.size();
+    std::size_t xdata = n;
+    int sectionEnd = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (groups[i].code == 1001 && xdata == n) xdata = i;
+        if (sectionEnd < 0 && groups[i].code == 100 && groups[i].value == kEntityMarker) {
+            std::size_t j = i + 1;
+            while (j < n && groups[j].code != 100 && groups[j].code < 1000) ++j;
+            sectionEnd = static_cast<int>(j);
         }
-    if (sectionEnd < 0 && !found.empty()) keep = found.front();
-    bool same = keep < groups.size() && groups[keep].value == index;
-    for (std::size_t i : found)
-        if (i != keep) dropped[i] = true;
-    for (bool d : dropped) same = same && !d;
-    if (same) return false;
+    }
+
+    bool owned62 = true, owned420 = true, owned430 = true, inEntitySection = false;
+    std::size_t keep = n;
+    int braces = 0;
+    for (std::size_t i = 0; i < xdata; ++i) {
+        const Group& g = groups[i];
+        if (g.code == 102) braces += !g.value.empty() && g.value[0] == '{' ? 1 : -1;
+        if (g.code == 100) {
+            inEntitySection = g.value == kEntityMarker;
+            const SubclassDecl* d = inEntitySection ? nullptr : findSubclass(g.value);
+            auto owns = [&](int code) {
+                return inEntitySection || (d && declaredAt(*d, code) < 0);
+            };
+            owned62 = owns(62), owned420 = owns(420), owned430 = owns(430);
+            continue;
+        }
+        if (g.code == 101) owned62 = owned420 = owned430 = false;
+        if (braces > 0) continue;
+        if ((g.code == 420 && owned420) || (g.code == 430 && owned430)) dropped.push_back(i);
+        if (g.code == 62 && owned62) {
+            colors.push_back(i);
+            if (keep == n && inEntitySection) keep = i;
+        }
+    }
+    if (sectionEnd < 0 && !colors.empty()) keep = colors.front();
+    for (std::size_t i : colors)
+        if (i != keep) dropped.push_back(i);
+    if (dropped.empty() && keep < n && groups[keep].value == index) return false;
+    std::sort(dropped.begin(), dropped.end());
 
     // A new group goes where the setter puts it: at the end of the entity's section, else
     // before the extended data. Only colour groups go, so that place stays the same.
-    const std::size_t insertAt = keep < groups.size() ? groups.size() + 1
-                                 : sectionEnd >= 0    ? static_cast<std::size_t>(sectionEnd)
-                                                      : xdataStart(groups);
+    const std::size_t insertAt = keep < n          ? n + 1
+                                 : sectionEnd >= 0 ? static_cast<std::size_t>(sectionEnd)
+                                                   : xdata;
     out.clear();
     out.reserve(in.size() + index.size() + 8);
-    for (std::size_t i = 0; i <= groups.size(); ++i) {
-        if (i == insertAt) appendPacked(out, 62, index);
-        if (i == groups.size()) break;
-        if (dropped[i]) continue;
-        appendPacked(out, groups[i].code, i == keep ? index : groups[i].value);
+    std::size_t copied = 0;  // bytes of `in` before this offset are in `out`
+    auto copyTo = [&](std::size_t offset) {
+        out.append(in.data() + copied, offset - copied);
+        copied = offset;
+    };
+    std::size_t nextDrop = 0;
+    for (std::size_t i = 0; i <= n; ++i) {
+        const std::size_t at = i < n ? groups[i].begin : in.size();
+        if (i == insertAt) {
+            copyTo(at);
+            appendPacked(out, 62, index);
+        }
+        if (i == n) break;
+        const bool drop = nextDrop < dropped.size() && dropped[nextDrop] == i;
+        if (drop) ++nextDrop;
+        if (!drop && i != keep) continue;
+        copyTo(at);
+        if (i == keep) appendPacked(out, 62, index);
+        copied = groups[i].end;
     }
+    copyTo(in.size());
     return true;
 }
 
