@@ -334,12 +334,16 @@ class Writer {
             // holds it: readers take the records as they come, not by this count, but
             // they refuse a value out of its group's range.
             std::vector<Tag> head = db_.unpack(table);
+            bool moved = false;
             for (Tag& t : head)
                 if (t.code == 70) {
-                    t.value = std::to_string(std::min<std::size_t>(count, 32767));
+                    std::string now = std::to_string(std::min<std::size_t>(count, 32767));
+                    moved = t.value != now;
+                    t.value = std::move(now);
                     break;
                 }
-            db_.setTags(table, head);
+            // Rewritten only when it moved: a write counts as a change of the drawing.
+            if (moved) db_.setTags(table, head);
             object(table, true);
             if (table->children)
                 for (ObjStub* r : *table->children)
