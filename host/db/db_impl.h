@@ -125,10 +125,15 @@ public:
     ObjStub* ensureBlock(const std::string& name, bool paper);
 };
 
+// Whether two group lists hold the same groups in the same order.
+inline bool sameTags(const std::vector<Tag>& a, const std::vector<Tag>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Tag& x, const Tag& y) {
+        return x.code == y.code && x.value == y.value;
+    });
+}
+
 inline bool DbImpl::extentsCurrent() const {
-    auto same = [](const Tag& a, const Tag& b) { return a.code == b.code && a.value == b.value; };
-    return extentsAt == changes && std::equal(header.begin(), header.end(), extentsHeader.begin(),
-                                              extentsHeader.end(), same);
+    return extentsAt == changes && sameTags(header, extentsHeader);
 }
 
 // Text of a group, parsed: these never fail; an unparsable number reads as 0.

@@ -416,10 +416,7 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
 bool savedAlready(const DbImpl& db, const std::string& path) {
     if (!db.lastSave || db.lastSave->path != path || db.lastSave->changes != db.changes)
         return false;
-    auto same = [](const Tag& a, const Tag& b) { return a.code == b.code && a.value == b.value; };
-    const std::vector<Tag>& header = db.lastSave->header;
-    if (!std::equal(db.header.begin(), db.header.end(), header.begin(), header.end(), same))
-        return false;
+    if (!sameTags(db.header, db.lastSave->header)) return false;
     const std::optional<FileIdentity> now = identityOf(path);
     const DbImpl::SavedFile& was = *db.lastSave;
     return now && now->device == was.device && now->inode == was.inode && now->size == was.size &&
