@@ -215,14 +215,32 @@ struct Picture {
     std::string drawing, label;
 };
 
+// The database of the open document saved as `path`, or null.
+AcDbDatabase* openDatabaseOf(const std::string& path) {
+    std::unique_ptr<AcApDocumentIterator> it(acDocManagerPtr()->newAcApDocumentIterator());
+    for (; it && !it->done(); it->step()) {
+        std::error_code ec;
+        if (fs::equivalent(it->document()->fileName(), path, ec)) return it->document()->database();
+    }
+    return nullptr;
+}
+
+// Pictures of the drawings just saved: each is drawn from its open document, which holds
+// what the file does, instead of reading the file back.
 void drawPictures(const std::vector<Picture>& drawings, const CompareOptions& o,
                   std::vector<std::string>& written) {
     for (const Picture& p : drawings) {
         if (!fs::exists(p.drawing)) continue;
-        AcDbDatabase db(false, true);
-        if (db.readDwgFile(p.drawing.c_str(), _SH_DENYNO) != Acad::eOk) {
-            std::fprintf(stderr, "kestrovale: cannot read %s for its picture\n", p.drawing.c_str());
-            continue;
+        AcDbDatabase* db = openDatabaseOf(p.drawing);
+        std::unique_ptr<AcDbDatabase> read;
+        if (!db) {
+            read = std::make_unique<AcDbDatabase>(false, true);
+            if (read->readDwgFile(p.drawing.c_str(), _SH_DENYNO) != Acad::eOk) {
+                std::fprintf(stderr, "kestrovale: cannot read %s for its picture\n",
+                             p.drawing.c_str());
+                continue;
+            }
+            db = read.get();
         }
         RenderOptions ro;
         ro.width = o.width;
@@ -231,14 +249,17 @@ void drawPictures(const std::vector<Picture>& drawings, const CompareOptions& o,
         ro.useCurrentView = false;
         ro.background = o.lightBackground ? arxhost::render::Background::Light
                                           : arxhost::render::Background::Dark;
-        fs::path base = fs::path(p.drawing).replace_extension();
-        for (const char* ext : {".png", ".svg"}) {
-            std::string out = base.string() + ext;
-            RenderReport report;
-            if (arxhostRenderDrawing(&db, out.c_str(), ro, &report) == Acad::eOk)
-                written.push_back(out);
+        const std::string base = fs::path(p.drawing).replace_extension().string();
+        RenderTarget targets[2];
+        targets[0].path = base + ".png";
+        targets[1].path = base + ".svg";
+        arxhostRenderDrawingFiles(db, targets, ro);
+        for (const RenderTarget& t : targets) {
+            if (t.status == Acad::eOk)
+                written.push_back(t.path);
             else
-                std::fprintf(stderr, "kestrovale: %s: %s\n", out.c_str(), report.message.c_str());
+                std::fprintf(stderr, "kestrovale: %s: %s\n", t.path.c_str(),
+                             t.report.message.c_str());
         }
     }
 }
@@ -332,6 +353,8 @@ int compare(CompareOptions o) {
     std::string hostOutput;
     JobResult job;
     std::string basicDrawing;
+    std::vector<Picture> drawings;
+    std::vector<std::string> pictures;
     {
         arxhost::SessionOptions so;
         so.batch = true;
@@ -394,20 +417,17 @@ int compare(CompareOptions o) {
                     return fail("cannot save the marked-up drawings:\n" + e);
             }
         }
+        if (o.basic) {
+            drawings.push_back({basicDrawing, "old and new drawing overlaid"});
+        } else {
+            for (auto [name, label] :
+                 {std::pair{"Kestrovale - Old drawing.dwg", "old drawing with markups"},
+                  std::pair{"Kestrovale - New drawing.dwg", "new drawing with markups"},
+                  std::pair{"Kestrovale - Combined drawing.dwg", "both drawings with markups"}})
+                drawings.push_back({job.directory + name, label});
+        }
+        if (o.pictures) drawPictures(drawings, o, pictures);
     }
-
-    std::vector<Picture> drawings;
-    if (o.basic) {
-        drawings.push_back({basicDrawing, "old and new drawing overlaid"});
-    } else {
-        for (auto [name, label] :
-             {std::pair{"Kestrovale - Old drawing.dwg", "old drawing with markups"},
-              std::pair{"Kestrovale - New drawing.dwg", "new drawing with markups"},
-              std::pair{"Kestrovale - Combined drawing.dwg", "both drawings with markups"}})
-            drawings.push_back({job.directory + name, label});
-    }
-    std::vector<std::string> pictures;
-    if (o.pictures) drawPictures(drawings, o, pictures);
     if (!o.basic) {
         if (auto e = WriteReportPage(job.directory); !e.empty())
             return fail("cannot write the report page: " + e);

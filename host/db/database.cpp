@@ -89,8 +89,15 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const char* fileName, int dwgVersion) {
 Acad::ErrorStatus AcDbDatabase::saveAs(const char* fileName, bool bakAndRename, int,
                                        const SecurityParams* security) {
     if (!fileName || !*fileName || security) return Acad::eInvalidInput;
-    impl_->setHeader("$HANDSEED", 5, formatHandle(impl_->nextHandle));
+    // What a save writes into the drawing (the handle seed, the tables' record counts)
+    // draws nothing: extents measured before it still stand.
+    const bool measured = impl_->extentsCurrent();
+    const std::string seed = formatHandle(impl_->nextHandle);
+    const std::size_t at = impl_->headerValue("$HANDSEED");
+    if (at == std::string::npos || at >= impl_->header.size() || impl_->header[at].value != seed)
+        impl_->setHeader("$HANDSEED", 5, seed);
     Acad::ErrorStatus es = arxhost::dxf::saveDxf(*impl_, fileName, bakAndRename);
+    if (measured) impl_->markExtentsCurrent();
     if (es == Acad::eOk) {
         impl_->fileName = fileName;
         impl_->markUnchanged();

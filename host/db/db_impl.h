@@ -2,8 +2,10 @@
 // read, and the well-known objects every drawing has.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,26 @@ public:
     std::uint64_t unchangedAt = 0;
     bool changed() const { return changes != unchangedAt; }
     void markUnchanged() { unchangedAt = changes; }
+    // The model space's extents in the header were measured at this count of changes with
+    // this header; they stand while both are as they were (some header values are written
+    // without counting a change).
+    std::uint64_t extentsAt = ~std::uint64_t{0};
+    std::vector<Tag> extentsHeader;
+    bool extentsCurrent() const;
+    void markExtentsCurrent() {
+        extentsAt = changes;
+        extentsHeader = header;
+    }
+    // The file the drawing was last saved as, as that save left it (its device, inode, size
+    // and time of change, in nanoseconds): saving the unchanged drawing to it again has
+    // nothing to write.
+    struct SavedFile {
+        std::string path;
+        std::uint64_t changes = 0;
+        std::vector<Tag> header;
+        std::uint64_t device = 0, inode = 0, size = 0, modified = 0;
+    };
+    std::optional<SavedFile> lastSave;
 
     std::vector<Tag> header;                 // 9 $NAME groups followed by their values
     std::map<std::string, std::size_t> headerIndex;  // $NAME (upper case) -> index in header
@@ -102,6 +124,17 @@ public:
     // A block record with its BLOCK and ENDBLK (paper: of a paper space).
     ObjStub* ensureBlock(const std::string& name, bool paper);
 };
+
+// Whether two group lists hold the same groups in the same order.
+inline bool sameTags(const std::vector<Tag>& a, const std::vector<Tag>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Tag& x, const Tag& y) {
+        return x.code == y.code && x.value == y.value;
+    });
+}
+
+inline bool DbImpl::extentsCurrent() const {
+    return extentsAt == changes && sameTags(header, extentsHeader);
+}
 
 // Text of a group, parsed: these never fail; an unparsable number reads as 0.
 double parseReal(std::string_view v);

@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "arxhost/dbents.h"
@@ -401,12 +403,16 @@ class Writer {
             // holds it: readers take the records as they come, not by this count, but
             // they refuse a value out of its group's range.
             std::vector<Tag> head = db_.unpack(table);
+            bool moved = false;
             for (Tag& t : head)
                 if (t.code == 70) {
-                    t.value = std::to_string(std::min<std::size_t>(count, 32767));
+                    std::string now = std::to_string(std::min<std::size_t>(count, 32767));
+                    moved = t.value != now;
+                    t.value = std::move(now);
                     break;
                 }
-            db_.setTags(table, head);
+            // Rewritten only when it moved: a write counts as a change of the drawing.
+            if (moved) db_.setTags(table, head);
             object(table, true);
             if (table->children)
                 for (ObjStub* r : *table->children)
@@ -462,6 +468,42 @@ std::string backupName(const std::string& path) {
     return path.substr(0, dot) + ".bak";
 }
 
+struct FileIdentity {
+    std::uint64_t device = 0, inode = 0, size = 0, modified = 0;
+};
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino),
+                        static_cast<std::uint64_t>(st.st_size),
+                        static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
+                            static_cast<std::uint64_t>(st.st_mtim.tv_nsec)};
+}
+
+// Whether `path` is still the file the drawing's last save wrote, and the drawing and its
+// header are as they were then: a save would write the same bytes again.
+bool savedAlready(const DbImpl& db, const std::string& path) {
+    if (!db.lastSave || db.lastSave->path != path || db.lastSave->changes != db.changes)
+        return false;
+    if (!sameTags(db.header, db.lastSave->header)) return false;
+    const std::optional<FileIdentity> now = identityOf(path);
+    const DbImpl::SavedFile& was = *db.lastSave;
+    return now && now->device == was.device && now->inode == was.inode && now->size == was.size &&
+           now->modified == was.modified;
+}
+
+void rememberSave(DbImpl& db, const std::string& path) {
+    const std::optional<FileIdentity> file = identityOf(path);
+    if (!file) {
+        db.lastSave.reset();
+        return;
+    }
+    db.lastSave = DbImpl::SavedFile{path,        db.changes, db.header,     file->device,
+                                    file->inode, file->size, file->modified};
+}
+
 }  // namespace
 
 Acad::ErrorStatus saveDxf(DbImpl& db, const std::string& path, bool keepBackup) {
@@ -471,6 +513,17 @@ Acad::ErrorStatus saveDxf(DbImpl& db, const std::string& path, bool keepBackup) 
     if (base.empty()) {
         db.lastError = path + ": no file name";
         return Acad::eInvalidInput;
+    }
+    if (savedAlready(db, path)) {
+        // The backup a save keeps is the file it replaces, which holds these bytes.
+        if (!keepBackup) return Acad::eOk;
+        std::error_code ec;
+        std::filesystem::copy_file(path, backupName(path),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (!ec) return Acad::eOk;
+        db.lastError =
+            path + ": cannot keep the old file as " + backupName(path) + ": " + ec.message();
+        return Acad::eFileAccessErr;
     }
     std::string tmp = dir + "/." + base + ".XXXXXX";
     std::vector<char> name(tmp.begin(), tmp.end());
@@ -527,6 +580,7 @@ Acad::ErrorStatus saveDxf(DbImpl& db, const std::string& path, bool keepBackup) 
         return Acad::eFileAccessErr;
     }
     cleanup.keep = true;
+    rememberSave(db, path);
     return Acad::eOk;
 }
 

@@ -4,6 +4,7 @@
 // it is, so that no reader finds two values of one property.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "db/tags.h"
@@ -17,5 +18,10 @@ void setEntityProperty(TagBuffer& b, int code, std::string_view value);
 
 // Removes every group holding the entity's property `code`.
 void dropEntityProperty(TagBuffer& b, int code);
+
+// The packed groups `in` of an entity with its colour index set as the setter of the
+// colour index sets it (true colour and colour name dropped, group 62 set), into `out`;
+// false, with `out` untouched, when `in` holds that colour already.
+bool setColorIndexPacked(std::string_view in, std::string_view index, std::string& out);
 
 }  // namespace arxhost::db

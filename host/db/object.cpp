@@ -351,10 +351,18 @@ short AcDbEntity::colorIndex() const { return static_cast<short>(getInt(62, 256)
 Acad::ErrorStatus AcDbEntity::setColorIndex(short index, bool doSubents) {
     if (index < 0 || index > 256) return Acad::eInvalidInput;
     if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
-    dropEntityProperty(mutableTags(), 420);
-    dropEntityProperty(mutableTags(), 430);
-    Acad::ErrorStatus es = setProperty(62, std::to_string(index));
-    if (es != Acad::eOk || !doSubents || !stub() || !stub()->children) return es;
+    const std::string value = std::to_string(index);
+    // Colouring a whole drawing recolours every entity: its packed groups are rewritten
+    // in one pass instead of unpacked, edited and packed again when it closes.
+    const bool rewritten = ObjectAccess::rewriteStored(
+        this,
+        [&](std::string_view in, std::string& out) { return setColorIndexPacked(in, value, out); });
+    if (!rewritten) {
+        dropEntityProperty(mutableTags(), 420);
+        dropEntityProperty(mutableTags(), 430);
+        setEntityProperty(mutableTags(), 62, value);
+    }
+    if (!doSubents || !stub() || !stub()->children) return Acad::eOk;
     for (ObjStub* child : *stub()->children) {
         if (child->erased()) continue;
         AcDbEntity* sub = nullptr;

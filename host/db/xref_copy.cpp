@@ -109,12 +109,18 @@ XrefCopier::XrefCopier(DbImpl& host, DbImpl& xref, ObjStub* block, SymbolNaming 
     : dst_(host), src_(xref), block_(block), prefix_(host.recordName(block)), naming_(naming) {}
 
 void XrefCopier::run() {
+    // A bind maps every object of the drawing: the table is sized once.
+    map_.reserve(src_.stubs.count());
     takeHostNames();
     for (TableKind k : kCopiedTables) planRecords(k);
     // Scanning may add copies (objects the copies own or use): the list grows meanwhile.
     for (std::size_t i = 0; i < copies_.size(); ++i) scan(copies_[i]);
     if (naming_ != SymbolNaming::Dependent) eraseStaleDependents();
-    for (const Copy& c : copies_) dst_.setTags(c.dst, translate(c));
+    std::string packed;
+    for (const Copy& c : copies_) {
+        translate(c, packed);
+        dst_.setPacked(c.dst, packed);
+    }
     applyPendingEntries();
 }
 
@@ -433,14 +439,21 @@ std::string XrefCopier::anonymousName(const std::string& name) {
     return candidate;
 }
 
-std::vector<Tag> XrefCopier::translate(const Copy& c) const {
-    std::vector<Tag> in = src_.unpack(c.src);
-    if (in.empty()) return in;
+void XrefCopier::translate(const Copy& c, std::string& out) const {
+    // Read and written packed: most groups pass unchanged, and a bind translates every
+    // object of the drawing.
+    out.clear();
+    std::string_view in = src_.packed(c.src);
+    PackedCursor cursor(in.data(), in.size());
+    TagRef t;
+    if (!cursor.next(t)) return;
     bool entity = c.src->flags & ObjStub::kEntity;
-    std::vector<NameGroup> groups = nameGroupsOf(in[0].value, entity);
-    auto named = names_.find(c.dst);
-    const std::string* newName = named == names_.end() ? nullptr : &named->second;
+    std::vector<NameGroup> groups = nameGroupsOf(t.value, entity);
     bool blockBegin = c.src->cls == AcDbBlockBegin::desc();
+    // Records and the BLOCK records of blocks are renamed; other entities never are.
+    const std::string* newName = nullptr;
+    if (!entity || blockBegin)
+        if (auto named = names_.find(c.dst); named != names_.end()) newName = &named->second;
     // A block record's group 70 counts units; its block's flags are on the BLOCK record.
     bool flagsHere = newName && c.src->cls != AcDbBlockTableRecord::desc();
 
@@ -449,24 +462,28 @@ std::vector<Tag> XrefCopier::translate(const Copy& c) const {
         auto it = s ? map_.find(s) : map_.end();
         return it == map_.end() ? nullptr : it->second;
     };
-    auto symbol = [&](TableKind k, const std::string& value) {
+    auto symbol = [&](TableKind k, std::string_view value) {
         auto it = symbolNames_[slot(k)].find(upperCase(value));
-        return it == symbolNames_[slot(k)].end() ? value : it->second;
+        return it == symbolNames_[slot(k)].end() ? std::string(value) : it->second;
     };
 
-    std::vector<Tag> out;
-    out.reserve(in.size());
-    out.push_back(std::move(in[0]));
+    out.reserve(in.size() + 16);
+    appendPacked(out, t.code, t.value);
     bool sawOwner = false, sawName = false, sawName3 = false, sawFlags = false, xdata = false;
     int depth = 0;
-    for (std::size_t i = 1; i < in.size(); ++i) {
-        Tag t = std::move(in[i]);
+    while (cursor.next(t)) {
         if (t.code == 1001) xdata = true;
         if (xdata) {
-            if (t.code == 1003) t.value = symbol(TableKind::Layer, t.value);
+            if (t.code == 1003) {
+                appendPacked(out, t.code, symbol(TableKind::Layer, t.value));
+                continue;
+            }
             if (t.code == 1005)
-                if (ObjStub* m = mapped(t.value)) t.value = formatHandle(m->handle);
-            out.push_back(std::move(t));
+                if (ObjStub* m = mapped(t.value)) {
+                    appendPacked(out, t.code, formatHandle(m->handle));
+                    continue;
+                }
+            appendPacked(out, t.code, t.value);
             continue;
         }
         if (t.code == 102) {
@@ -474,53 +491,55 @@ std::vector<Tag> XrefCopier::translate(const Copy& c) const {
                 ++depth;
             else if (t.value == "}" && depth > 0)
                 --depth;
-            out.push_back(std::move(t));
+            appendPacked(out, t.code, t.value);
             continue;
         }
         if (isTranslatedHandleCode(t.code)) {
             if (t.code == 330 && depth == 0 && !sawOwner) {
                 sawOwner = true;
-                t.value = formatHandle(c.dst->owner ? c.dst->owner->handle : 0);
+                appendPacked(out, t.code, formatHandle(c.dst->owner ? c.dst->owner->handle : 0));
             } else if (ObjStub* m = mapped(t.value)) {
-                t.value = formatHandle(m->handle);
+                appendPacked(out, t.code, formatHandle(m->handle));
             } else if (depth > 0 || t.code == 347 || t.code == 348 || t.code == 390) {
                 continue;  // lists and optional references simply lose what stayed behind
             } else if (parseHandle(t.value) != 0) {
-                t.value = "0";
+                appendPacked(out, t.code, "0");
+            } else {
+                appendPacked(out, t.code, t.value);
             }
-            out.push_back(std::move(t));
             continue;
         }
         if (depth == 0 && newName) {
             if (t.code == 2 && !sawName) {
                 sawName = true;
-                t.value = *newName;
-                out.push_back(std::move(t));
+                appendPacked(out, t.code, *newName);
                 continue;
             }
             if (blockBegin && t.code == 3 && !sawName3) {
                 sawName3 = true;
-                t.value = *newName;
-                out.push_back(std::move(t));
+                appendPacked(out, t.code, *newName);
                 continue;
             }
             if (flagsHere && t.code == 70 && !sawFlags) {
                 sawFlags = true;
-                t.value =
-                    std::to_string(adjustedFlags(static_cast<int>(parseInt(t.value)), naming_));
-                out.push_back(std::move(t));
+                appendPacked(
+                    out, t.code,
+                    std::to_string(adjustedFlags(static_cast<int>(parseInt(t.value)), naming_)));
                 continue;
             }
         }
+        const NameGroup* name = nullptr;
         if (depth == 0)
             for (const NameGroup& g : groups)
                 if (g.code == t.code) {
-                    t.value = symbol(g.kind, t.value);
+                    name = &g;
                     break;
                 }
-        out.push_back(std::move(t));
+        if (name)
+            appendPacked(out, t.code, symbol(name->kind, t.value));
+        else
+            appendPacked(out, t.code, t.value);
     }
-    return out;
 }
 
 void XrefCopier::applyPendingEntries() {

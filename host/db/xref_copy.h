@@ -54,7 +54,8 @@ class XrefCopier {
     void resolve(ObjStub* target, const Copy& referrer, int code);
     void resolveNamedObject(ObjStub* target);
     void eraseStaleDependents();
-    std::vector<Tag> translate(const Copy& c) const;
+    // The copy's packed groups: handles and symbol names translated to the host's.
+    void translate(const Copy& c, std::string& out) const;
     std::string boundName(TableKind kind, const std::string& name) const;
     std::string anonymousName(const std::string& name);
     void applyPendingEntries();

@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "arxhost/db.h"
 #include "render/groups.h"
@@ -46,36 +49,58 @@ Acad::ErrorStatus fail(RenderReport* report, Acad::ErrorStatus es, std::string m
     return es;
 }
 
-}  // namespace
-
-Acad::ErrorStatus arxhostRenderDrawing(AcDbDatabase* db, const char* outPath,
-                                       const RenderOptions& opt, RenderReport* report) {
-    if (!db) return fail(report, Acad::eNullObjectPointer, "no drawing to render");
-    if (!outPath || !*outPath) return fail(report, Acad::eInvalidInput, "no output file named");
-    std::string path = outPath;
+// What keeps a target from being written before anything is drawn, or nothing.
+std::optional<std::pair<Acad::ErrorStatus, std::string>> targetProblem(const std::string& path,
+                                                                       const RenderOptions& opt) {
+    using Problem = std::pair<Acad::ErrorStatus, std::string>;
+    if (path.empty()) return Problem{Acad::eInvalidInput, "no output file named"};
     std::string ext = lowerExtension(path);
     if (ext != "svg" && ext != "png")
-        return fail(report, Acad::eInvalidInput,
-                    "cannot tell the picture format of " + path + ": name it .svg or .png");
+        return Problem{Acad::eInvalidInput,
+                       "cannot tell the picture format of " + path + ": name it .svg or .png"};
     constexpr int kMaxSide = 16384;
     if (opt.width < 1 || opt.height < 1 || opt.width > kMaxSide || opt.height > kMaxSide)
-        return fail(report, Acad::eInvalidInput,
-                    "picture size " + std::to_string(opt.width) + "x" + std::to_string(opt.height) +
-                        " is outside 1x1 to 16384x16384");
+        return Problem{Acad::eInvalidInput, "picture size " + std::to_string(opt.width) + "x" +
+                                                std::to_string(opt.height) +
+                                                " is outside 1x1 to 16384x16384"};
     if (opt.useWindow) {
         bool finite = std::isfinite(opt.windowMinX) && std::isfinite(opt.windowMinY) &&
                       std::isfinite(opt.windowMaxX) && std::isfinite(opt.windowMaxY);
         if (!finite || !(opt.windowMaxX > opt.windowMinX) || !(opt.windowMaxY > opt.windowMinY))
-            return fail(report, Acad::eInvalidInput, "the view window has no area");
+            return Problem{Acad::eInvalidInput, "the view window has no area"};
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void arxhostRenderDrawingFiles(AcDbDatabase* db, std::span<RenderTarget> targets,
+                               const RenderOptions& opt) {
+    std::vector<RenderTarget*> drawn;
+    for (RenderTarget& t : targets) {
+        t.report = {};
+        t.status = Acad::eOk;
+        if (!db) {
+            t.status = fail(&t.report, Acad::eNullObjectPointer, "no drawing to render");
+        } else if (auto problem = targetProblem(t.path, opt)) {
+            t.status = fail(&t.report, problem->first, std::move(problem->second));
+        } else {
+            drawn.push_back(&t);
+        }
+    }
+    if (drawn.empty()) return;
 
     DisplayList list;
-    WalkStats local;
-    WalkStats& stats = report ? report->stats : local;
+    WalkStats stats;
     TextMetrics metrics;
     Walker walker(db, list, metrics, WalkOptions{}, stats);
     Acad::ErrorStatus es = walker.run();
-    if (es != Acad::eOk) return fail(report, es, "cannot read the model space");
+    for (RenderTarget* t : drawn) t->report.stats = stats;
+    if (es != Acad::eOk) {
+        for (RenderTarget* t : drawn)
+            t->status = fail(&t->report, es, "cannot read the model space");
+        return;
+    }
 
     Extents area = list.extents();
     bool window = opt.useWindow;
@@ -91,10 +116,21 @@ Acad::ErrorStatus arxhostRenderDrawing(AcDbDatabase* db, const char* outPath,
         view.x0 = (area.minX + area.maxX) / 2 - opt.width / 2.0 / view.scale;
         view.y0 = (area.minY + area.maxY) / 2 - opt.height / 2.0 / view.scale;
     }
-    if (report) report->view = view;
-    std::string error;
-    bool ok = ext == "svg" ? writeSvg(list, view, opt.background, metrics, path, error)
-                           : writePng(list, view, opt.background, metrics, path, error);
-    if (!ok) return fail(report, Acad::eFileAccessErr, error);
-    return Acad::eOk;
+    for (RenderTarget* t : drawn) {
+        t->report.view = view;
+        std::string error;
+        bool ok = lowerExtension(t->path) == "svg"
+                      ? writeSvg(list, view, opt.background, metrics, t->path, error)
+                      : writePng(list, view, opt.background, metrics, t->path, error);
+        if (!ok) t->status = fail(&t->report, Acad::eFileAccessErr, error);
+    }
+}
+
+Acad::ErrorStatus arxhostRenderDrawing(AcDbDatabase* db, const char* outPath,
+                                       const RenderOptions& opt, RenderReport* report) {
+    RenderTarget target;
+    target.path = outPath ? outPath : "";
+    arxhostRenderDrawingFiles(db, std::span<RenderTarget>(&target, 1), opt);
+    if (report) *report = std::move(target.report);
+    return target.status;
 }

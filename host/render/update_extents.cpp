@@ -8,6 +8,11 @@
 #include "db/db_impl.h"
 
 Acad::ErrorStatus AcDbDatabase::updateExt(bool) {
+    arxhost::db::DbImpl& db = impl();
+    // Walking a large drawing takes seconds, and a drawing is often measured again before
+    // anything changed (a save after the markup, another at the end). Loaded external
+    // references change on their own, so a drawing that has any is measured every time.
+    if (db.xrefs.empty() && db.extentsCurrent()) return Acad::eOk;
     arxhost::render::DisplayList list;
     if (arxhost::render::walkModelSpace(this, list, {}) != Acad::eOk) return Acad::eInvalidInput;
     const arxhost::render::Extents e = list.extents();
@@ -23,5 +28,6 @@ Acad::ErrorStatus AcDbDatabase::updateExt(bool) {
             setHeaderText("$EXTMAX", arxhost::db::formatReal(hi[k]), k) != Acad::eOk)
             return Acad::eInvalidInput;
     }
+    db.markExtentsCurrent();
     return Acad::eOk;
 }

@@ -173,3 +173,46 @@ TEST(EntitySetters, SetBothColoursOfAGradient) {
     EXPECT_EQ(valuesOf(groups, 421), (std::vector<std::string>{"65280", "65280"}));
     EXPECT_EQ(valuesOf(groups, 470), std::vector<std::string>{"LINEAR"});
 }
+
+TEST(EntitySetters, SetAColourInTheStoredGroupsAsInTheGroupList) {
+    // An entity opened for write is recoloured in its stored groups until something is
+    // written through its group list; both ways must give the same groups.
+    const char* line = "100\nAcDbLine\n10\n0\n20\n0\n30\n0\n11\n4\n21\n0\n31\n0\n";
+    const struct {
+        const char* name;
+        std::string record;
+    } cases[] = {
+        {"no colour", std::string("100\nAcDbEntity\n8\n0\n") + line},
+        {"true colour and its name",
+         std::string("100\nAcDbEntity\n8\n0\n62\n1\n420\n255\n430\nBOOK$RED\n") + line},
+        {"the colour before the marker and under it",
+         std::string("62\n2\n100\nAcDbEntity\n8\n0\n62\n3\n") + line},
+        {"no markers", "8\n0\n62\n2\n420\n65280\n10\n0\n20\n0\n30\n0\n11\n4\n21\n0\n31\n0\n"},
+        {"the same colour already", std::string("100\nAcDbEntity\n8\n0\n62\n5\n") + line},
+        {"an application's group in braces",
+         std::string("102\n{APP\n62\n4\n102\n}\n100\nAcDbEntity\n8\n0\n") + line},
+        {"an embedded object",
+         std::string("100\nAcDbEntity\n8\n0\n") + line + "101\nEmbedded Object\n62\n4\n"},
+        {"a subclass the host does not know",
+         std::string("100\nAcDbEntity\n8\n0\n") + line + "100\nAcDbWritersOwn\n62\n9\n"},
+        {"extended data",
+         std::string("100\nAcDbEntity\n8\n0\n") + line + "1001\nACAD\n1000\nnote\n1070\n62\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string lists[2];
+        for (int unpacked = 0; unpacked < 2; ++unpacked) {
+            TempDir dir;
+            auto db = readDxfText(dir, wrapEntities("0\nLINE\n5\n30\n" + c.record));
+            AcDbObjectId id = onlyEntity(*db);
+            AcDbEntity* e = nullptr;
+            ASSERT_EQ(acdbOpenAcDbEntity(e, id, AcDb::kForWrite), Acad::eOk);
+            if (unpacked) e->mutableTags();
+            EXPECT_EQ(e->setColorIndex(5), Acad::eOk);
+            e->close();
+            lists[unpacked] = groupList(id);
+        }
+        EXPECT_EQ(lists[0], lists[1]);
+        EXPECT_NE(lists[0].find("62: 5"), std::string::npos) << lists[0];
+    }
+}

@@ -92,6 +92,38 @@ TEST(Save, KeepsTheOldFileAsBakAndNeverLeavesAHalfFile) {
             << "temporary file left: " << e.path();
 }
 
+TEST(Save, AgainWithNothingChangedKeepsTheFileAndMakesTheSameBackup) {
+    // A second save of an unchanged drawing writes nothing, yet leaves the files as a
+    // save that writes would: the drawing in the file and the file it replaced as .bak.
+    TempDir dir;
+    std::string path = dir.path("plan.dxf"), bak = dir.path("plan.bak");
+    auto db = readDxfText(dir, wrapEntities("0\nLINE\n5\n30\n8\n0\n10\n0\n20\n0\n30\n0\n"
+                                            "11\n4\n21\n0\n31\n0\n"));
+    ASSERT_EQ(db->saveAs(path.c_str()), Acad::eOk);
+    const std::string first = readFile(path);
+    ASSERT_EQ(db->saveAs(path.c_str()), Acad::eOk);
+    EXPECT_EQ(readFile(path), first);
+    EXPECT_EQ(readFile(bak), first);
+
+    // Someone else wrote the file meanwhile: the save writes the drawing again.
+    writeFile(path, "edited elsewhere");
+    ASSERT_EQ(db->saveAs(path.c_str()), Acad::eOk);
+    EXPECT_EQ(readFile(path), first);
+    EXPECT_EQ(readFile(bak), "edited elsewhere");
+
+    // A header value written without counting as a change is saved too.
+    ASSERT_EQ(db->setHeaderText("$LTSCALE", "7.5"), Acad::eOk);
+    ASSERT_EQ(db->saveAs(path.c_str()), Acad::eOk);
+    EXPECT_NE(readFile(path).find("$LTSCALE\n 40\n7.5\n"), std::string::npos);
+    EXPECT_EQ(readFile(bak), first);
+
+    // The backup made without writing is a file of its own.
+    const std::string second = readFile(path);
+    ASSERT_EQ(db->saveAs(path.c_str()), Acad::eOk);
+    writeFile(path, "changed in place");
+    EXPECT_EQ(readFile(bak), second);
+}
+
 TEST(Save, ErasedObjectsAndTheirDictionaryEntriesAreLeftOut) {
     TempDir dir;
     AcDbDatabase db;

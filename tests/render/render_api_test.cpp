@@ -193,6 +193,31 @@ TEST(RenderDrawing, BadRequestsFailWithTheirReason) {
     EXPECT_EQ(report.message.rfind("cannot write " + png + ": ", 0), 0u) << report.message;
 }
 
+TEST(RenderDrawing, SeveralFilesFromOneWalkAreTheFilesOfSingleCalls) {
+    auto db = square();
+    ASSERT_TRUE(db);
+    rendertest::ScratchDir dir;
+    RenderOptions opt;
+    opt.width = 200;
+    opt.height = 150;
+    for (const char* single : {"single.png", "single.svg"})
+        ASSERT_EQ(arxhostRenderDrawing(db.get(), (dir / single).c_str(), opt), Acad::eOk);
+    RenderTarget targets[3];
+    targets[0].path = (dir / "both.png").string();
+    targets[1].path = (dir / "both.pdf").string();  // fails alone
+    targets[2].path = (dir / "both.svg").string();
+    arxhostRenderDrawingFiles(db.get(), targets, opt);
+    EXPECT_EQ(targets[0].status, Acad::eOk) << targets[0].report.message;
+    EXPECT_EQ(targets[1].status, Acad::eInvalidInput);
+    EXPECT_EQ(targets[1].report.message,
+              "cannot tell the picture format of " + targets[1].path + ": name it .svg or .png");
+    EXPECT_FALSE(fs::exists(targets[1].path));
+    EXPECT_EQ(targets[2].status, Acad::eOk) << targets[2].report.message;
+    EXPECT_EQ(rendertest::readFile(dir / "both.png"), rendertest::readFile(dir / "single.png"));
+    EXPECT_EQ(rendertest::readFile(dir / "both.svg"), rendertest::readFile(dir / "single.svg"));
+    EXPECT_EQ(targets[0].report.view.scale, targets[2].report.view.scale);
+}
+
 TEST(RenderDrawing, EverySharedSampleRenders) {
     fs::path samples = KSTV_SAMPLES_DIR;
     if (!fs::is_directory(samples)) GTEST_SKIP() << "no shared samples at " << samples;

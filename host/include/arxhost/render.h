@@ -308,3 +308,16 @@ struct RenderReport {
 Acad::ErrorStatus arxhostRenderDrawing(AcDbDatabase* db, const char* outPath,
                                        const RenderOptions& options,
                                        RenderReport* report = nullptr);
+
+// One file of arxhostRenderDrawingFiles: its path, and what arxhostRenderDrawing would
+// have answered and reported for it.
+struct RenderTarget {
+    std::string path;
+    Acad::ErrorStatus status = Acad::eOk;
+    RenderReport report;
+};
+
+// The same picture into each target's file, from one walk of the model space (the walk
+// of a large drawing costs more than writing its picture).
+void arxhostRenderDrawingFiles(AcDbDatabase* db, std::span<RenderTarget> targets,
+                               const RenderOptions& options);
