@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <new>
 
 namespace arxhost::db {
@@ -43,6 +45,30 @@ int TagBuffer::xdataStart() const {
     for (std::size_t i = 0; i < tags.size(); ++i)
         if (tags[i].code == 1001) return static_cast<int>(i);
     return static_cast<int>(tags.size());
+}
+
+namespace {
+// The table's markers by length, most frequent first; all start with "AcDb".
+struct MarkersByLength {
+    static constexpr std::size_t kLongest = 32;
+    static_assert(std::ranges::all_of(kMarkers, [](std::string_view m) {
+        return m.size() <= kLongest && m.size() >= 5 && m.starts_with("AcDb");
+    }));
+    std::vector<std::uint8_t> of[kLongest + 1];
+    MarkersByLength() {
+        for (std::size_t i = 0; i < std::size(kMarkers); ++i)
+            of[kMarkers[i].size()].push_back(static_cast<std::uint8_t>(i));
+    }
+};
+}  // namespace
+
+int markerIndex(std::string_view v) {
+    static const MarkersByLength byLength;
+    if (v.size() > MarkersByLength::kLongest || v.size() < 5 || v.compare(0, 4, "AcDb") != 0)
+        return -1;
+    for (std::uint8_t i : byLength.of[v.size()])
+        if (std::memcmp(kMarkers[i].data() + 4, v.data() + 4, v.size() - 4) == 0) return i;
+    return -1;
 }
 
 void packTags(const std::vector<Tag>& tags, std::string& out) {
