@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <new>
 
+#include "arxhost/rxobject.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define KSTV_LEAK_CHECKER 1
 #elif defined(__has_feature)
@@ -33,6 +35,11 @@ void ShowToLeakChecker([[maybe_unused]] void* block, [[maybe_unused]] std::size_
 }
 }  // namespace
 
+ObjStub::ClassRef& ObjStub::ClassRef::operator=(const AcRxClass* c) {
+    number = c ? c->number() : 0;
+    return *this;
+}
+
 ObjStub* StubPool::make() {
     if (count_ % kPerBlock == 0) {
         // Twice the size mapped, then all but one aligned block given back.
@@ -47,7 +54,6 @@ ObjStub* StubPool::make() {
             ::munmap(reinterpret_cast<void*>(aligned + kBlockBytes),
                      start + span - aligned - kBlockBytes);
         char* p = reinterpret_cast<char*>(aligned);
-        ::madvise(p, kBlockBytes, MADV_HUGEPAGE);
         ShowToLeakChecker(p, kBlockBytes, true);
         new (p) Header{db_};
         blocks_.push_back(p);

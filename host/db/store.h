@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "db/classes.h"
 #include "db/tags.h"
 
 class AcDbDatabase;
@@ -26,8 +27,14 @@ struct ObjStub {
     ObjStub* owner = nullptr;
     std::vector<ObjStub*>* children = nullptr;  // entities of a block, vertices, records
     std::uint64_t tagRef = 0;                   // packed groups in the database's arena
-    const AcRxClass* cls = nullptr;
     std::uint32_t tagSize = 0;
+    // The object's class, kept as its number in two bytes; reads as the class.
+    struct ClassRef {
+        std::uint16_t number = 0;
+        operator const AcRxClass*() const { return classesByNumber[number]; }
+        const AcRxClass* operator->() const { return classesByNumber[number]; }
+        ClassRef& operator=(const AcRxClass* c);
+    } cls;
     std::uint8_t flags = 0;
     std::uint8_t readers = 0;
 
@@ -35,6 +42,8 @@ struct ObjStub {
     // The database that holds the stub (kept once per block of stubs, not in each).
     AcDbDatabase* database() const;
 };
+
+static_assert(sizeof(ObjStub) == 40);
 
 // Stubs in fixed blocks, so their addresses never move. Each block starts with its
 // database and is aligned to its size: a stub's database follows from its address.
@@ -53,8 +62,8 @@ public:
 
 private:
     friend struct ObjStub;
-    // Blocks of 4 MB, mapped directly (huge pages where offered): the database, then the
-    // stubs.
+    // Blocks of 4 MB, mapped directly: the database, then the stubs. Without huge pages,
+    // which would round the last block's stubs up to 2 MB of memory.
     static constexpr std::size_t kBlockBytes = 4u << 20;
     struct Header {
         AcDbDatabase* db;
