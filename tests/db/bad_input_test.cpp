@@ -136,8 +136,8 @@ TEST(RepairedInputs, PlacesFarIntoALargeFileNameTheirLines) {
     };
     const long vertexLine = countLines(dxf, dxf.find("VERTEX")) - 1;
     auto db = readDxfText(dir, dxf);
-    EXPECT_TRUE(audited(*db, "line " + std::to_string(vertexLine) + ": VERTEX without its POLYLINE"))
-        << vertexLine;
+    const std::string note = "line " + std::to_string(vertexLine) + ": VERTEX without its POLYLINE";
+    EXPECT_TRUE(audited(*db, note)) << note;
 
     std::string bad = dxf;
     const std::size_t at = bad.find("10\n0\n", bad.size() - 2000);
