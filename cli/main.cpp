@@ -492,7 +492,7 @@ int gui(int& argc, char** argv, const std::vector<std::string>& drawings) {
     for (const std::string& d : drawings)
         if (auto e = readableError(d); !e.empty()) return fail(e);
 #ifdef KSTV_HAVE_WINDOW
-    const int status = arxhost::window::runWindow(argc, argv, [&](arxhost::Session& session) {
+    auto start = [&](arxhost::Session& session) {
         std::string modules = locate("KESTROVALE_MODULES", KSTV_MODULES_DIR);
         std::string lisp = locate("KESTROVALE_LISP", KSTV_LISP_FILE);
         bool ok = session.loadModule(modules + "/kstv_calc.arx") &&
@@ -500,7 +500,10 @@ int gui(int& argc, char** argv, const std::vector<std::string>& drawings) {
         if (ok && fs::exists(lisp)) ok = session.addStartupLisp(lisp);
         for (const std::string& d : drawings) ok = session.openDocument(d) && ok;
         return ok;
-    });
+    };
+    std::string error;
+    const int status = arxhost::window::runWindow(argc, argv, start, error);
+    if (status < 0) return fail("the window cannot be opened: " + error);
     return status == 0 ? 0 : kExitError;
 #else
     return fail("this build has no window (Qt 6 was not found when it was configured)");

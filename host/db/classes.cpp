@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
 #include "arxhost/dbsymtb.h"
@@ -14,6 +15,10 @@ AcRxClass::AcRxClass(const char* name, const AcRxClass* parent, const char* dxfN
     // A class is made at its first use, which may come on any thread that reads a drawing.
     std::lock_guard<std::mutex> lock(arxhost::db::classRegistryMutex());
     arxhost::db::classRegistry()[name] = this;
+    static std::size_t made = 0;
+    if (++made >= arxhost::db::kMaxClasses) throw std::length_error("too many classes");
+    number_ = static_cast<std::uint16_t>(made);
+    arxhost::db::classesByNumber[made] = this;
 }
 
 bool AcRxClass::isDerivedFrom(const AcRxClass* other) const {
@@ -30,6 +35,7 @@ const AcRxClass* AcRxClass::byName(const char* name) {
 }
 
 namespace arxhost::db {
+const AcRxClass* classesByNumber[kMaxClasses] = {};
 std::map<std::string, const AcRxClass*>& classRegistry() {
     static std::map<std::string, const AcRxClass*> reg;
     return reg;

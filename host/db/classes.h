@@ -1,6 +1,7 @@
 // Which class a DXF record becomes.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,5 +22,8 @@ const AcRxClass* classForRecord(std::string_view type, const RecordTraits& t, bo
 std::map<std::string, const AcRxClass*>& classRegistry();
 // Guards the registry, which grows as classes are first used.
 std::mutex& classRegistryMutex();
+// The classes by their numbers (AcRxClass::number); 0 stands for none.
+inline constexpr std::size_t kMaxClasses = 1024;
+extern const AcRxClass* classesByNumber[kMaxClasses];
 
 }  // namespace arxhost::db

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <ctime>
 #include <exception>
 #include <thread>
@@ -79,6 +81,9 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(PendingRead& pending) {
     fresh->setHeader("$HANDSEED", 5, formatHandle(fresh->nextHandle));
     fresh->markUnchanged();
     impl_ = std::move(fresh);
+    // The reader's blocks are free now, mostly in the heaps of the threads that read; the
+    // allocator would keep their pages for later, resident beside the drawing.
+    malloc_trim(0);
     return Acad::eOk;
 }
 

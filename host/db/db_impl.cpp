@@ -34,7 +34,6 @@ const AcRxClass* tableRecordClass(TableKind k) { return kTables[static_cast<int>
 
 ObjStub* DbImpl::newStub(const AcRxClass* cls, ObjStub* owner, std::uint64_t handle) {
     ObjStub* s = stubs.make();
-    s->db = self;
     s->cls = cls;
     s->owner = owner;
     if (handle == 0 || !handles.insert(handle, s)) {

@@ -30,7 +30,7 @@ struct RawSection {
 
 class DbImpl {
 public:
-    explicit DbImpl(AcDbDatabase* owner) : self(owner) {}
+    explicit DbImpl(AcDbDatabase* owner) : self(owner), stubs(owner) {}
 
     AcDbDatabase* self;
     TagArena arena;

@@ -196,7 +196,7 @@ std::string_view ownerHandle(const ObjStub* s, std::string& text) {
 
 const ObjStub* liveStub(const ads_name ent) {
     auto* s = reinterpret_cast<const ObjStub*>(ent[0]);
-    return s && s->db && !s->erased() ? s : nullptr;
+    return s && !s->erased() ? s : nullptr;
 }
 
 }  // namespace
@@ -240,7 +240,7 @@ namespace {
 resbuf* entGet(const ads_name ent, const resbuf* apps, bool asStored = false) {
     const ObjStub* s = liveStub(ent);
     if (!s) return nullptr;
-    const DbImpl& db = s->db->impl();
+    const DbImpl& db = s->database()->impl();
     PackedCursor c(db.arena.at(s->tagRef), s->tagSize);
     ChainBuilder out;
     setName(out.add(-1), s);
@@ -275,7 +275,7 @@ resbuf* entGet(const ads_name ent, const resbuf* apps, bool asStored = false) {
             if (a->restype != RTSTR || !a->resval.rstring) continue;
             const char* app =
                 std::strcmp(a->resval.rstring, "*") == 0 ? nullptr : a->resval.rstring;
-            resbuf* chain = arxhostXdataChain(all, x, app, &s->db->impl());
+            resbuf* chain = arxhostXdataChain(all, x, app, &s->database()->impl());
             if (!chain) continue;
             resbuf* last = out.head;
             while (last->rbnext) last = last->rbnext;
@@ -296,7 +296,7 @@ AcDbEntityGroupReader::AcDbEntityGroupReader(const ads_name ent, bool withXdata)
     const ObjStub* s = liveStub(ent);
     if (!s) return;
     stub_ = s;
-    const char* packed = s->db->impl().arena.at(s->tagRef);
+    const char* packed = s->database()->impl().arena.at(s->tagRef);
     end_ = packed + s->tagSize;
     PackedCursor c(packed, s->tagSize);
     TagRef type;
@@ -329,7 +329,7 @@ bool AcDbEntityGroupReader::next(resbuf& group) {
             stage_ = Stage::Type;
             return true;
         case Stage::Type: {
-            PackedCursor whole(s->db->impl().arena.at(s->tagRef), s->tagSize);
+            PackedCursor whole(s->database()->impl().arena.at(s->tagRef), s->tagSize);
             if (!whole.next(t)) {
                 stage_ = Stage::End;
                 return false;
@@ -378,7 +378,7 @@ bool AcDbEntityGroupReader::next(resbuf& group) {
         TagRef pending;
         bool havePending = false;
         Payload payload;
-        bool kept = decodeGroup(t, read, pending, havePending, &s->db->impl(), group, payload);
+        bool kept = decodeGroup(t, read, pending, havePending, &s->database()->impl(), group, payload);
         if (havePending) {
             pendingCode_ = pending.code;
             pendingValue_ = pending.value.data();
@@ -422,8 +422,8 @@ bool arxhostEntitiesStoredAlike(const ads_name a, const ads_name b, bool (*compa
     const ObjStub* y = liveStub(b);
     if (!x || !y || x->handle != y->handle || x->cls != y->cls || x->tagSize != y->tagSize)
         return false;
-    const DbImpl& dx = x->db->impl();
-    const DbImpl& dy = y->db->impl();
+    const DbImpl& dx = x->database()->impl();
+    const DbImpl& dy = y->database()->impl();
     const char* px = dx.arena.at(x->tagRef);
     if (std::memcmp(px, dy.arena.at(y->tagRef), x->tagSize) != 0) return false;
     if (OwningEntity(x) != OwningEntity(y)) return false;

@@ -12,7 +12,7 @@ using namespace arxhost::db;
 namespace arxhost::db {
 
 DbImpl* ObjectAccess::dbOf(const AcDbObject* o) {
-    return o->stub_ && o->stub_->db ? &o->stub_->db->impl() : nullptr;
+    return o->stub_ && o->stub_->database() ? &o->stub_->database()->impl() : nullptr;
 }
 
 Acad::ErrorStatus ObjectAccess::open(AcDbObject*& obj, ObjStub* s, AcDb::OpenMode mode,
@@ -65,7 +65,7 @@ AcDbObjectId AcDbObject::objectId() const { return AcDbObjectId(stub_); }
 AcDbObjectId AcDbObject::ownerId() const {
     return AcDbObjectId(stub_ ? stub_->owner : nullptr);
 }
-AcDbDatabase* AcDbObject::database() const { return stub_ ? stub_->db : nullptr; }
+AcDbDatabase* AcDbObject::database() const { return stub_ ? stub_->database() : nullptr; }
 AcDbHandle AcDbObject::handle() const { return stub_ ? AcDbHandle(stub_->handle) : AcDbHandle(); }
 bool AcDbObject::isErased() const { return stub_ && stub_->erased(); }
 bool AcDbObject::isReadEnabled() const { return open_ || !stub_; }
@@ -84,7 +84,7 @@ const TagBuffer& AcDbObject::tags() const {
     }
     if (!view_) {
         view_ = std::make_unique<TagBuffer>();
-        view_->tags = stub_->db->impl().unpack(stub_);
+        view_->tags = stub_->database()->impl().unpack(stub_);
     }
     return *view_;
 }
@@ -96,7 +96,7 @@ TagBuffer& AcDbObject::mutableTags() {
             owned_->tags = std::move(view_->tags);
             view_.reset();
         } else if (stub_) {
-            owned_->tags = stub_->db->impl().unpack(stub_);
+            owned_->tags = stub_->database()->impl().unpack(stub_);
         } else {
             owned_->tags = newRecordTags(isA());
         }
@@ -112,7 +112,7 @@ Acad::ErrorStatus AcDbObject::close() {
     }
     if (!open_) return Acad::eNotOpenForRead;
     if (mode_ == AcDb::kForWrite) {
-        if (modified_ && owned_) stub_->db->impl().setTags(stub_, owned_->tags);
+        if (modified_ && owned_) stub_->database()->impl().setTags(stub_, owned_->tags);
         stub_->flags &= static_cast<std::uint8_t>(~ObjStub::kWriteOpen);
     } else if (stub_->readers) {
         --stub_->readers;
@@ -135,7 +135,7 @@ Acad::ErrorStatus AcDbObject::upgradeOpen() {
 Acad::ErrorStatus AcDbObject::downgradeOpen() {
     if (!stub_ || !open_ || mode_ != AcDb::kForWrite) return Acad::eNotOpenForWrite;
     if (modified_ && owned_) {
-        stub_->db->impl().setTags(stub_, owned_->tags);
+        stub_->database()->impl().setTags(stub_, owned_->tags);
         modified_ = false;
     }
     stub_->flags &= static_cast<std::uint8_t>(~ObjStub::kWriteOpen);
@@ -148,7 +148,7 @@ Acad::ErrorStatus AcDbObject::erase(bool erasing) {
     if (!stub_) return Acad::eNotInDatabase;
     if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
     if (erasing == stub_->erased()) return erasing ? Acad::eWasErased : Acad::eOk;
-    ++stub_->db->impl().changes;
+    ++stub_->database()->impl().changes;
     if (erasing)
         stub_->flags |= ObjStub::kErased;
     else
@@ -161,7 +161,7 @@ AcDbObjectId AcDbObject::extensionDictionary() const {
     for (std::size_t i = 0; i + 1 < t.size(); ++i) {
         if (t[i].code == 102 && t[i].value == "{ACAD_XDICTIONARY") {
             if (t[i + 1].code == 360 && stub_)
-                return AcDbObjectId(stub_->db->impl().byHandleText(t[i + 1].value));
+                return AcDbObjectId(stub_->database()->impl().byHandleText(t[i + 1].value));
         }
     }
     return {};
@@ -200,7 +200,7 @@ AcGePoint3d AcDbObject::getPoint(int code, const AcGePoint3d& dflt, const char* 
 AcDbObjectId AcDbObject::getRef(int code, const char* marker, int nth) const {
     int i = tags().find(code, marker, nth);
     if (i < 0 || !stub_) return {};
-    return AcDbObjectId(stub_->db->impl().byHandleText(tags().tags[i].value));
+    return AcDbObjectId(stub_->database()->impl().byHandleText(tags().tags[i].value));
 }
 bool AcDbObject::hasGroup(int code, const char* marker) const {
     return tags().find(code, marker) >= 0;

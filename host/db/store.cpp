@@ -3,7 +3,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
+
+#include "arxhost/rxobject.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KSTV_LEAK_CHECKER 1
@@ -32,25 +35,40 @@ void ShowToLeakChecker([[maybe_unused]] void* block, [[maybe_unused]] std::size_
 }
 }  // namespace
 
+ObjStub::ClassRef& ObjStub::ClassRef::operator=(const AcRxClass* c) {
+    number = c ? c->number() : 0;
+    return *this;
+}
+
 ObjStub* StubPool::make() {
-    if (count_ % kBlock == 0) {
-        void* p = ::mmap(nullptr, kBlock * sizeof(ObjStub), PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) throw std::bad_alloc();
-        ::madvise(p, kBlock * sizeof(ObjStub), MADV_HUGEPAGE);
-        ShowToLeakChecker(p, kBlock * sizeof(ObjStub), true);
-        blocks_.push_back(static_cast<ObjStub*>(p));
+    if (count_ % kPerBlock == 0) {
+        // Twice the size mapped, then all but one aligned block given back.
+        const std::size_t span = 2 * kBlockBytes;
+        void* raw =
+            ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) throw std::bad_alloc();
+        auto start = reinterpret_cast<std::uintptr_t>(raw);
+        auto aligned = (start + kBlockBytes - 1) & ~(kBlockBytes - 1);
+        if (aligned > start) ::munmap(raw, aligned - start);
+        if (aligned + kBlockBytes < start + span)
+            ::munmap(reinterpret_cast<void*>(aligned + kBlockBytes),
+                     start + span - aligned - kBlockBytes);
+        char* p = reinterpret_cast<char*>(aligned);
+        ShowToLeakChecker(p, kBlockBytes, true);
+        new (p) Header{db_};
+        blocks_.push_back(p);
     }
-    ObjStub* s = new (&blocks_[count_ / kBlock][count_ % kBlock]) ObjStub();
+    ObjStub* s = new (reinterpret_cast<ObjStub*>(blocks_.back() + kFirstStub) + count_ % kPerBlock)
+        ObjStub();
     ++count_;
     return s;
 }
 
 StubPool::~StubPool() {
     forEach([](ObjStub& s) { delete s.children; });
-    for (ObjStub* b : blocks_) {
-        ShowToLeakChecker(b, kBlock * sizeof(ObjStub), false);
-        ::munmap(b, kBlock * sizeof(ObjStub));
+    for (char* b : blocks_) {
+        ShowToLeakChecker(b, kBlockBytes, false);
+        ::munmap(b, kBlockBytes);
     }
 }
 

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "db/classes.h"
 #include "db/tags.h"
 
 class AcDbDatabase;
@@ -21,36 +23,67 @@ struct ObjStub {
         kEntity = 4,      // an entity (owned by a block record or by another entity)
         kSubEntity = 8,   // a vertex, attribute or sequence end
     };
-    AcDbDatabase* db = nullptr;
     std::uint64_t handle = 0;
     ObjStub* owner = nullptr;
     std::vector<ObjStub*>* children = nullptr;  // entities of a block, vertices, records
     std::uint64_t tagRef = 0;                   // packed groups in the database's arena
-    const AcRxClass* cls = nullptr;
     std::uint32_t tagSize = 0;
+    // The object's class, kept as its number in two bytes; reads as the class.
+    struct ClassRef {
+        std::uint16_t number = 0;
+        operator const AcRxClass*() const { return classesByNumber[number]; }
+        const AcRxClass* operator->() const { return classesByNumber[number]; }
+        ClassRef& operator=(const AcRxClass* c);
+    } cls;
     std::uint8_t flags = 0;
     std::uint8_t readers = 0;
 
     bool erased() const { return flags & kErased; }
+    // The database that holds the stub (kept once per block of stubs, not in each).
+    AcDbDatabase* database() const;
 };
 
-// Stubs in fixed blocks, so their addresses never move.
+static_assert(sizeof(ObjStub) == 40);
+
+// Stubs in fixed blocks, so their addresses never move. Each block starts with its
+// database and is aligned to its size: a stub's database follows from its address.
 class StubPool {
 public:
+    explicit StubPool(AcDbDatabase* db) : db_(db) {}
+    StubPool(const StubPool&) = delete;
+    StubPool& operator=(const StubPool&) = delete;
+    ~StubPool();
     ObjStub* make();
     std::size_t count() const { return count_; }
     template <class F>
     void forEach(F&& f) {
-        for (std::size_t i = 0; i < count_; ++i) f(blocks_[i / kBlock][i % kBlock]);
+        for (std::size_t i = 0; i < count_; ++i) f(*at(i));
     }
-    ~StubPool();
 
 private:
-    // Blocks of 64K stubs, mapped directly (huge pages where offered).
-    static constexpr std::size_t kBlock = 1u << 16;
-    std::vector<ObjStub*> blocks_;
+    friend struct ObjStub;
+    // Blocks of 4 MB, mapped directly: the database, then the stubs. Without huge pages,
+    // which would round the last block's stubs up to 2 MB of memory.
+    static constexpr std::size_t kBlockBytes = 4u << 20;
+    struct Header {
+        AcDbDatabase* db;
+    };
+    static constexpr std::size_t kFirstStub = sizeof(Header);
+    static_assert(kFirstStub % alignof(ObjStub) == 0);
+    static constexpr std::size_t kPerBlock = (kBlockBytes - kFirstStub) / sizeof(ObjStub);
+    ObjStub* at(std::size_t i) const {
+        return std::launder(reinterpret_cast<ObjStub*>(blocks_[i / kPerBlock] + kFirstStub) +
+                            i % kPerBlock);
+    }
+    AcDbDatabase* db_;
+    std::vector<char*> blocks_;
     std::size_t count_ = 0;
 };
+
+inline AcDbDatabase* ObjStub::database() const {
+    auto at = reinterpret_cast<std::uintptr_t>(this) & ~(StubPool::kBlockBytes - 1);
+    return std::launder(reinterpret_cast<const StubPool::Header*>(at))->db;
+}
 
 // Map from handle to stub. Drawings number their objects from 1 upwards with few gaps,
 // so handles below a bound that grows with the number of objects go into a plain array

@@ -26,7 +26,7 @@ bool AcDbSymbolTableRecord::isDependent() const { return name().find('|') != std
 Acad::ErrorStatus AcDbSymbolTable::getAt(const char* name, AcDbObjectId& id, bool getErased) const {
     id = {};
     if (!name || !stub() || !stub()->children) return Acad::eKeyNotFound;
-    const DbImpl& db = stub()->db->impl();
+    const DbImpl& db = stub()->database()->impl();
     for (ObjStub* r : *stub()->children) {
         if (r->erased() && !getErased) continue;
         if (equalsNoCase(db.recordName(r), name)) {

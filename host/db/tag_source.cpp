@@ -18,7 +18,7 @@
 namespace arxhost::dxf {
 namespace {
 
-constexpr std::size_t kBlockSize = 1u << 20;
+constexpr std::size_t kBlockSize = 1u << 18;
 constexpr std::size_t kMaxLine = 64u << 20;  // longer lines are taken as a broken file
 
 // Groups of one block of an ASCII file. The values point into the block's bytes (or into
@@ -28,13 +28,13 @@ struct Block {
         std::int16_t code;
         std::uint8_t flags;
         std::uint32_t offset, length;
-        std::uint32_t line;
     };
     static constexpr std::uint8_t kInExtra = 0x80;  // value lives in `extra`
     std::unique_ptr<char[]> bytes;
     std::size_t capacity = 0;
     std::vector<Entry> entries;
     std::string extra;
+    long firstLine = 0;  // of the first group's code; every group takes two lines
     bool last = false;  // the file ends after this block (or an error stopped reading)
     std::string error;
 
@@ -81,6 +81,7 @@ public:
             size += static_cast<std::size_t>(n);
         }
         b.entries.reserve(size / 12);
+        b.firstLine = line_ + 1;
         std::size_t used = split(b, size);
         if (b.last) return b;
         if (eof_) {
@@ -161,8 +162,7 @@ private:
             t.flags = 0;
             if (!normalizeValue(t, scratch, error)) return fail(b, codeLineNo, error);
             Block::Entry entry{static_cast<std::int16_t>(code), t.flags, 0,
-                               static_cast<std::uint32_t>(t.value.size()),
-                               static_cast<std::uint32_t>(codeLineNo)};
+                               static_cast<std::uint32_t>(t.value.size())};
             if (t.value.data() >= base && t.value.data() < base + size) {
                 entry.offset = static_cast<std::uint32_t>(t.value.data() - base);
             } else {
@@ -226,10 +226,11 @@ public:
             }
             pos_ = 0;
         }
-        const Block::Entry& e = current_.entries[pos_++];
+        const std::size_t i = pos_++;
+        const Block::Entry& e = current_.entries[i];
         t.code = e.code;
         t.value = current_.value(e);
-        t.line = e.line;
+        t.line = current_.firstLine + 2 * static_cast<long>(i);
         t.flags = static_cast<std::uint8_t>(e.flags & ~Block::kInExtra);
         return true;
     }

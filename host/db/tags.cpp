@@ -3,7 +3,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <new>
+#include <type_traits>
 
 namespace arxhost::db {
 
@@ -43,6 +46,64 @@ int TagBuffer::xdataStart() const {
     for (std::size_t i = 0; i < tags.size(); ++i)
         if (tags[i].code == 1001) return static_cast<int>(i);
     return static_cast<int>(tags.size());
+}
+
+namespace {
+// Finds a marker of the table by a hash of its length and three of its bytes, and compares
+// it word by word with a zero-padded copy: this runs for every subclass marker read.
+class MarkerTable {
+public:
+    static constexpr std::size_t kLongest = 32;
+    static_assert(std::ranges::all_of(kMarkers, [](std::string_view m) {
+        return m.size() <= kLongest && m.size() >= 5 && m.starts_with("AcDb");
+    }));
+    MarkerTable() {
+        for (std::size_t i = 0; i < std::size(kMarkers); ++i) {
+            std::size_t h = hash(kMarkers[i]);
+            while (slots_[h]) h = (h + 1) % kSlots;
+            slots_[h] = static_cast<std::uint8_t>(i + 1);
+            std::memcpy(text_[i], kMarkers[i].data(), kMarkers[i].size());
+        }
+    }
+    int find(std::string_view v) const {
+        if (v.size() < 5 || v.size() > kLongest) return -1;
+        for (std::size_t h = hash(v); slots_[h]; h = (h + 1) % kSlots) {
+            const int i = slots_[h] - 1;
+            if (kMarkers[i].size() == v.size() && equal(text_[i], v)) return i;
+        }
+        return -1;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 512;
+    static std::size_t hash(std::string_view v) {
+        const auto last = static_cast<unsigned char>(v[v.size() - 1]);
+        return (v.size() * 31 + static_cast<unsigned char>(v[4]) * 7 + last) % kSlots;
+    }
+    // Compares in words, the last one overlapping the one before: no byte loop.
+    static bool equal(const char* padded, std::string_view v) {
+        const std::size_t n = v.size();
+        if (n < 8) return same<4>(padded, v.data(), 0) && same<4>(padded, v.data(), n - 4);
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            if (!same<8>(padded, v.data(), i)) return false;
+        return same<8>(padded, v.data(), n - 8);
+    }
+    template <std::size_t N>
+    static bool same(const char* a, const char* b, std::size_t at) {
+        using Word = std::conditional_t<N == 8, std::uint64_t, std::uint32_t>;
+        Word x, y;
+        std::memcpy(&x, a + at, N);
+        std::memcpy(&y, b + at, N);
+        return x == y;
+    }
+    std::uint8_t slots_[kSlots] = {};
+    char text_[std::size(kMarkers)][kLongest] = {};
+};
+}  // namespace
+
+int markerIndex(std::string_view v) {
+    static const MarkerTable table;
+    return table.find(v);
 }
 
 void packTags(const std::vector<Tag>& tags, std::string& out) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,8 +42,34 @@ public:
 };
 
 // Packed form of one group: the code in one byte (codes 0-253) or the escape byte 254 and
-// two bytes; the value's length as a base-128 varint; the value's bytes.
+// two bytes; the value's length as a base-128 varint; the value's bytes. A subclass
+// marker (group 100) of the table below is the byte 255 and its index instead: nearly
+// every record holds two or three of them, a tenth of a drawing's groups.
 inline constexpr int kWideCode = 254;
+inline constexpr int kMarkerCode = 255;
+inline constexpr std::string_view kMarkers[] = {
+    "AcDbEntity", "AcDbLine", "AcDbText", "AcDbCircle", "AcDbVertex", "AcDb2dVertex",
+    "AcDbPoint", "AcDbAttribute", "AcDbPolyline", "AcDbBlockReference", "AcDbArc",
+    "AcDbTrace", "AcDbMText", "AcDbSymbolTableRecord", "AcDbBlockTableRecord",
+    "AcDbBlockBegin", "AcDbBlockEnd", "AcDb2dPolyline", "AcDbDimension",
+    "AcDbRotatedDimension", "AcDbAlignedDimension", "AcDbHatch", "AcDbSpline", "AcDbEllipse",
+    "AcDbSequenceEnd", "AcDbAttributeDefinition", "AcDbFace", "AcDbLeader", "AcDbMLeader",
+    "AcDbMline", "AcDbRay", "AcDbXline", "AcDbShape", "AcDbViewport", "AcDbTable",
+    "AcDb3dPolyline", "AcDb3dPolylineVertex", "AcDbPolyFaceMesh", "AcDbPolyFaceMeshVertex",
+    "AcDbFaceRecord", "AcDbPolygonMesh", "AcDbPolygonMeshVertex", "AcDbMInsertBlock",
+    "AcDb2LineAngularDimension", "AcDb3PointAngularDimension", "AcDbArcDimension",
+    "AcDbDiametricDimension", "AcDbRadialDimension", "AcDbRadialDimensionLarge",
+    "AcDbOrdinateDimension", "AcDbFcf", "AcDbHelix", "AcDbRasterImage", "AcDbWipeout",
+    "AcDbUnderlayReference", "AcDbModelerGeometry", "AcDbSubDMesh", "AcDbSymbolTable",
+    "AcDbLayerTableRecord", "AcDbLinetypeTableRecord", "AcDbTextStyleTableRecord",
+    "AcDbDimStyleTable", "AcDbDimStyleTableRecord", "AcDbRegAppTableRecord",
+    "AcDbUCSTableRecord", "AcDbViewTableRecord", "AcDbViewportTableRecord", "AcDbDictionary",
+    "AcDbXrecord", "AcDbLayout", "AcDbPlotSettings", "AcDbMlineStyle", "AcDbPlaceHolder",
+    "AcDbDictionaryWithDefault", "AcDbRasterImageDef", "AcDbRasterVariables",
+};
+static_assert(std::size(kMarkers) <= 256);
+// The index of a marker of the table, or -1 for any other text.
+int markerIndex(std::string_view v);
 
 inline char* putCode(char* p, int code) {
     if (code >= 0 && code < kWideCode) {
@@ -64,7 +91,12 @@ public:
     bool next(TagRef& t) {
         if (p_ >= end_) return false;
         int code = static_cast<unsigned char>(*p_++);
-        if (code == kWideCode) {
+        if (code >= kWideCode) {
+            if (code == kMarkerCode) {
+                t.code = 100;
+                t.value = kMarkers[static_cast<unsigned char>(*p_++)];
+                return true;
+            }
             std::int16_t wide;
             std::memcpy(&wide, p_, 2);
             p_ += 2;
@@ -94,13 +126,16 @@ private:
     const char* end_;
 };
 
-inline void appendPacked(std::string& out, int code, std::string_view v) {
-    // Written straight into the string's storage: this runs once per group of a file.
-    std::size_t at = out.size();
-    std::size_t need = at + v.size() + 8;
-    if (need > out.capacity()) out.reserve(need * 2);
-    out.resize(need);
-    char* p = putCode(out.data() + at, code);
+// Writes one group at p, which has room for the value and 8 bytes more; answers its end.
+inline char* putGroup(char* p, int code, std::string_view v) {
+    if (code == 100) {
+        if (int m = markerIndex(v); m >= 0) {
+            *p++ = static_cast<char>(kMarkerCode);
+            *p++ = static_cast<char>(m);
+            return p;
+        }
+    }
+    p = putCode(p, code);
     std::uint32_t len = static_cast<std::uint32_t>(v.size());
     while (len >= 0x80) {
         *p++ = static_cast<char>(0x80 | (len & 0x7F));
@@ -108,7 +143,16 @@ inline void appendPacked(std::string& out, int code, std::string_view v) {
     }
     *p++ = static_cast<char>(len);
     if (!v.empty()) std::memcpy(p, v.data(), v.size());
-    p += v.size();
+    return p + v.size();
+}
+
+inline void appendPacked(std::string& out, int code, std::string_view v) {
+    // Written straight into the string's storage: this runs once per group of a file.
+    std::size_t at = out.size();
+    std::size_t need = at + v.size() + 8;
+    if (need > out.capacity()) out.reserve(need * 2);
+    out.resize(need);
+    char* p = putGroup(out.data() + at, code, v);
     out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
@@ -119,15 +163,7 @@ public:
     void append(int code, std::string_view v) {
         std::size_t need = size_ + v.size() + 8;
         if (need > cap_) grow(need);
-        char* p = putCode(buf_.get() + size_, code);
-        std::uint32_t len = static_cast<std::uint32_t>(v.size());
-        while (len >= 0x80) {
-            *p++ = static_cast<char>(0x80 | (len & 0x7F));
-            len >>= 7;
-        }
-        *p++ = static_cast<char>(len);
-        std::memcpy(p, v.data(), v.size());
-        size_ = static_cast<std::size_t>(p + v.size() - buf_.get());
+        size_ = static_cast<std::size_t>(putGroup(buf_.get() + size_, code, v) - buf_.get());
     }
     const char* data() const { return buf_.get(); }
     std::size_t size() const { return size_; }

@@ -93,8 +93,10 @@ void AcDbHandle::getIntoAsciiBuffer(char* buf, std::size_t size) const {
 
 bool AcDbObjectId::isErased() const { return stub_ && stub_->erased(); }
 AcDbHandle AcDbObjectId::handle() const { return stub_ ? AcDbHandle(stub_->handle) : AcDbHandle(); }
-AcDbDatabase* AcDbObjectId::database() const { return stub_ ? stub_->db : nullptr; }
-const AcRxClass* AcDbObjectId::objectClass() const { return stub_ ? stub_->cls : nullptr; }
+AcDbDatabase* AcDbObjectId::database() const { return stub_ ? stub_->database() : nullptr; }
+const AcRxClass* AcDbObjectId::objectClass() const {
+    return stub_ ? static_cast<const AcRxClass*>(stub_->cls) : nullptr;
+}
 bool AcDbObjectIdArray::contains(const AcDbObjectId& id) const {
     for (const auto& x : *this)
         if (x == id) return true;

@@ -83,14 +83,18 @@ int main(int argc, char** argv) {
             return 2;
         }
 #ifdef ARXHOST_HAVE_WINDOW
-        return arxhost::window::runWindow(argc, argv, [&](arxhost::Session& session) {
+        auto start = [&](arxhost::Session& session) {
             bool ok = true;
             for (const Step& s : options.steps) {
                 if (session.quitRequested()) break;
                 ok = runStep(session, s) && ok;
             }
             return ok;
-        });
+        };
+        const int status = arxhost::window::runWindow(argc, argv, start, error);
+        if (status >= 0) return status;
+        std::fprintf(stderr, "arxhost: the window cannot be opened: %s\n", error.c_str());
+        return 2;
 #else
         std::fprintf(stderr, "arxhost: this build has no window (Qt 6 was not found)\n");
         return 2;

@@ -100,8 +100,8 @@ void Groups::read(AcDbObjectId id) {
     items_.clear();
     present_ = 0;
     const db::ObjStub* s = id.stub();
-    if (!s || !s->db || s->erased()) return;
-    std::string_view packed = s->db->impl().packed(s);
+    if (!s || s->erased()) return;
+    std::string_view packed = s->database()->impl().packed(s);
     db::PackedCursor c(packed.data(), packed.size());
     db::TagRef t;
     if (!c.next(t)) return;

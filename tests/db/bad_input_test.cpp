@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support.h"
 
 using namespace kstv::test;
@@ -119,6 +121,36 @@ TEST_P(RepairedInput, IsReadWithANote) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, RepairedInput, ::testing::ValuesIn(kRepaired),
                          [](const auto& info) { return std::to_string(info.index); });
+
+// A file read in many blocks (and ahead, on a second thread, as large files are) names
+// the right line for a note far past its first block, and for a refusal.
+TEST(RepairedInputs, PlacesFarIntoALargeFileNameTheirLines) {
+    const std::string line = "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n";  // 12 lines
+    std::string entities;
+    for (int i = 0; i < 180000; ++i) entities += line;
+    TempDir dir;
+    const std::string dxf = wrapEntities(entities + "0\nVERTEX\n8\n0\n10\n0\n20\n0\n", "AC1009");
+    ASSERT_GT(dxf.size(), 5u << 20);
+    const auto countLines = [](const std::string& text, std::size_t end) {
+        return static_cast<long>(std::count(text.begin(), text.begin() + end, '\n')) + 1;
+    };
+    const long vertexLine = countLines(dxf, dxf.find("VERTEX")) - 1;
+    auto db = readDxfText(dir, dxf);
+    const std::string note = "line " + std::to_string(vertexLine) + ": VERTEX without its POLYLINE";
+    EXPECT_TRUE(audited(*db, note)) << note;
+
+    std::string bad = dxf;
+    const std::size_t at = bad.find("10\n0\n", bad.size() - 2000);
+    bad.replace(at, 5, "10\nx\n");
+    const std::string path = dir.path("bad.dxf");
+    writeFile(path, bad);
+    AcDbDatabase refused(false, true);
+    EXPECT_NE(refused.readDwgFile(path.c_str()), Acad::eOk);
+    EXPECT_NE(refused.lastErrorMessage().find("line " + std::to_string(countLines(bad, at)) +
+                                              ": group 10 needs a number"),
+              std::string::npos)
+        << refused.lastErrorMessage();
+}
 
 // A record of a type this host does not know has no subclass markers, in the file it
 // came from or in a saved one: each read gives it its owner once, not once more.

@@ -22,11 +22,13 @@ struct Outcome {
 
 class ProgramTest : public SessionTest {
   protected:
-    Outcome run(const std::string& args, const std::string& input = "") {
+    // `environment`: more NAME=VALUE settings for the program.
+    Outcome run(const std::string& args, const std::string& input = "",
+                const std::string& environment = "") {
         std::string cmd = "cd '" + dir.string() + "' && ";
         if (!input.empty()) cmd += "printf '%b' '" + input + "' | ";
-        cmd += std::string("ARXHOST_REGISTRY='") + (dir / "reg.sqlite3").string() + "' '" +
-               ARXHOST_PROGRAM + "' " + args + " 2>&1";
+        cmd += environment + std::string(" ARXHOST_REGISTRY='") + (dir / "reg.sqlite3").string() +
+               "' '" + ARXHOST_PROGRAM + "' " + args + " 2>&1";
         if (input.empty()) cmd += " </dev/null";
         FILE* p = ::popen(cmd.c_str(), "r");
         Outcome r{-1, {}};
@@ -113,6 +115,21 @@ TEST_F(ProgramTest, InteractiveLinesAnswerPromptsAndQuitEnds) {
     EXPECT_THAT(r.out, HasSubstr("3"));
     EXPECT_THAT(r.out, HasSubstr("42"));
     EXPECT_THAT(r.out, Not(HasSubstr("late")));
+}
+
+// The window is a plug-in: a run without a window loads none of its libraries, and the
+// window still opens from the program.
+TEST_F(ProgramTest, OnlyTheWindowLoadsQt) {
+    Outcome r = run("--batch --eval '(+ 1 2)'", "", "LD_DEBUG=files");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("libarxhost.so"));  // the dynamic linker did report
+    EXPECT_THAT(r.out, Not(HasSubstr("libQt6")));
+#ifdef ARXHOST_HAVE_WINDOW
+    r = run("--gui --eval '(setq a 1)' --command QUIT", "", "QT_QPA_PLATFORM=offscreen");
+    EXPECT_EQ(r.status, 0) << r.out;
+    r = run("--gui --eval '(undefined-function)' --command QUIT", "", "QT_QPA_PLATFORM=offscreen");
+    EXPECT_EQ(r.status, 1) << r.out;
+#endif
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // so a plug-in can ask "is this a kind of AcDbCurve?" and cast safely.
 #pragma once
 
+#include <cstdint>
+
 class AcRxObject;
 
 class AcRxClass {
@@ -20,12 +22,16 @@ public:
 
     // Finds a class by its C++ name ("AcDbLine"); null when unknown.
     static const AcRxClass* byName(const char* name);
+    // The host's number of the class, from 1 in the order classes are made: a database
+    // object keeps its class as this number.
+    std::uint16_t number() const { return number_; }
 
 private:
     const char* name_;
     const AcRxClass* parent_;
     const char* dxfName_;
     Factory create_;
+    std::uint16_t number_ = 0;
 };
 
 class AcRxObject {
