@@ -82,8 +82,12 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(PendingRead& pending) {
     fresh->markUnchanged();
     impl_ = std::move(fresh);
     // The reader's blocks are free now, mostly in the heaps of the threads that read; the
-    // allocator would keep their pages for later, resident beside the drawing.
+    // allocator would keep their pages for later, resident beside the drawing. Under the
+    // address sanitizer another allocator serves malloc, and glibc's trim of its own unused
+    // heap crashes.
+#ifndef __SANITIZE_ADDRESS__
     malloc_trim(0);
+#endif
     return Acad::eOk;
 }
 
