@@ -1,5 +1,7 @@
 // arxhost: a console CAD host that loads plug-in modules, runs commands and LISP, and
 // holds drawings as documents.
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -56,6 +58,10 @@ int main(int argc, char** argv) {
     // A file that outgrows the size limit fails its write, which the saving code reports,
     // instead of ending the process with every open drawing.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Blocks of 256 KB and more are mapped and given back when freed: by default the
+    // allocator raises that bound after each large free, and the read blocks, save buffers
+    // and lists of a job then stay resident in its heaps.
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
     arxhost::program::Options options;
     std::string error;
     if (!arxhost::program::parseOptions(argc, argv, options, error)) {
