@@ -112,6 +112,18 @@ class Output {
         }
     }
 
+    // Copies a value of one to two words as its first and its last word, which overlap;
+    // answers both words side by side in one number.
+    template <class Word>
+    static std::uint64_t copyEnds(const char* in, char* out, std::size_t size) {
+        Word first, last;
+        std::memcpy(&first, in, sizeof(Word));
+        std::memcpy(&last, in + size - sizeof(Word), sizeof(Word));
+        std::memcpy(out, &first, sizeof(Word));
+        std::memcpy(out + size - sizeof(Word), &last, sizeof(Word));
+        return first | static_cast<std::uint64_t>(last) << (8 * sizeof(Word));
+    }
+
     // Copies the value and its line's break into the buffer, looking for line breaks in
     // the same pass; false (with the buffer's end left as it was) when there is one. Most
     // values are a few characters long: they are moved in words of up to eight bytes
@@ -142,19 +154,9 @@ class Output {
                 std::memcpy(out + size - 8, &w, 8);
                 found |= breaks(w);
             } else if (size >= 4) {
-                std::uint32_t a, b;
-                std::memcpy(&a, in, 4);
-                std::memcpy(&b, in + size - 4, 4);
-                std::memcpy(out, &a, 4);
-                std::memcpy(out + size - 4, &b, 4);
-                found = breaks(a | static_cast<std::uint64_t>(b) << 32);
+                found = breaks(copyEnds<std::uint32_t>(in, out, size));
             } else if (size >= 2) {
-                std::uint16_t a, b;
-                std::memcpy(&a, in, 2);
-                std::memcpy(&b, in + size - 2, 2);
-                std::memcpy(out, &a, 2);
-                std::memcpy(out + size - 2, &b, 2);
-                found = breaks(a | static_cast<std::uint64_t>(b) << 16);
+                found = breaks(copyEnds<std::uint16_t>(in, out, size));
             } else if (size == 1) {
                 out[0] = in[0];
                 found = breaks(static_cast<unsigned char>(in[0]));

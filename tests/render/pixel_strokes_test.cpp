@@ -173,9 +173,9 @@ TEST(PixelStrokes, RingsAreFilledAsCairoFillsThem) {
     EXPECT_TRUE(direct.untouched());
 }
 
-TEST(PixelStrokes, LinesItCannotPaintExactlyAreLeftUntouched) {
-    const LineCase cases[] = {
-        {"reaches the edge", {{0.2, 10}, {20, 10}}, false},
+// Lines whose parts come within a line width of each other.
+std::vector<LineCase> LinesNearThemselves() {
+    return {
         {"crosses itself", {{5, 5}, {30, 30}, {30, 5}, {5, 30}}, false},
         {"turns right back", {{5, 10}, {30, 10}, {8, 10}}, false},
         {"passes close by itself", {{5, 10}, {30, 10}, {30, 10.8}, {5, 10.8}}, false},
@@ -192,6 +192,11 @@ TEST(PixelStrokes, LinesItCannotPaintExactlyAreLeftUntouched) {
           {15.052, 15.366}},
          false},
     };
+}
+
+TEST(PixelStrokes, LinesItCannotPaintExactlyAreLeftUntouched) {
+    std::vector<LineCase> cases = LinesNearThemselves();
+    cases.push_back({"reaches the edge", {{0.2, 10}, {20, 10}}, false});
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
         Canvas direct;
@@ -206,23 +211,9 @@ TEST(PixelStrokes, LinesWhosePartsOverlapLookAsCairoPaintsThem) {
                                // have
     for (int i = 0; i < 30; ++i)
         scribble.push_back({20 + 6 * std::sin(i * 1.7) + 0.1 * i, 20 + 5 * std::cos(i * 2.3)});
-    const LineCase cases[] = {
-        {"crosses itself", {{5, 5}, {30, 30}, {30, 5}, {5, 30}}, false},
-        {"turns right back", {{5, 10}, {30, 10}, {8, 10}}, false},
-        {"passes close by itself", {{5, 10}, {30, 10}, {30, 10.8}, {5, 10.8}}, false},
-        {"bow tie", {{5, 5}, {30, 30}, {30, 5}, {5, 30}}, true},
-        {"a tiny loop",
-         {{15.052, 15.366},
-          {15.076, 15.384},
-          {15.067, 15.389},
-          {15.054, 15.386},
-          {15.046, 15.376},
-          {15.074, 15.377},
-          {15.052, 15.366}},
-         false},
-        {"scribble", scribble, false},
-        {"one point", {{17.3, 22.8}}, false},
-    };
+    std::vector<LineCase> cases = LinesNearThemselves();
+    cases.push_back({"scribble", scribble, false});
+    cases.push_back({"one point", {{17.3, 22.8}}, false});
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
         Canvas byCairo, direct;
