@@ -179,6 +179,7 @@ bool PixelStrokes::prepare(std::span<const Pt> px, bool closed, bool simplified)
     if (ox_ < 0 || oy_ < 0 || ox_ + tileWidth_ > width_ || oy_ + tileHeight_ > height_)
         return false;
 
+    warmRows();
     path_.clear();
     for (Pt p : px) {
         Pt q{p.x - ox_, p.y - oy_};
@@ -191,6 +192,20 @@ bool PixelStrokes::prepare(std::span<const Pt> px, bool closed, bool simplified)
         path_.pop_back();
     if (simplified) simplify(closed);
     return true;
+}
+
+void PixelStrokes::warmRows() const {
+    // A big drawing seen whole puts its small lines all over the picture, so the pixels a
+    // line is blended into are rarely in the cache: they are asked for now, and arrive
+    // while its outline is worked out.
+    constexpr int kMaxLines = 48;
+    const int y0 = std::max(oy_, top_), y1 = std::min(oy_ + tileHeight_, bottom_);
+    const int lines = (tileWidth_ * 4 + 127) / 64;
+    if (y0 >= y1 || (y1 - y0) * lines > kMaxLines) return;
+    for (int y = y0; y < y1; ++y) {
+        const unsigned char* row = pixels_ + static_cast<std::size_t>(y) * stride_ + ox_ * 4;
+        for (int k = 0; k < lines; ++k) __builtin_prefetch(row + k * 64, 1);
+    }
 }
 
 void PixelStrokes::simplify(bool closed) {

@@ -80,6 +80,8 @@ class PixelStrokes {
     // A path ready to paint, relative to the tile's corner (`simplified`: without the
     // points that hardly bend it).
     bool prepare(std::span<const Pt> px, bool closed, bool simplified);
+    // Asks for the pixels of the tile's rows in the band ahead of the blend.
+    void warmRows() const;
     // Leaves out points of the path that hardly bend it.
     void simplify(bool closed);
     // Adds the outline of the line through path_ to the cells; false, adding nothing, for
