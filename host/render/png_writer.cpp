@@ -114,11 +114,13 @@ bool solid(const DisplayList& list, const Primitive& p, const View& view) {
 }
 
 // The pixel outline of a solid polyline or elliptic arc (with `dashed`, of one that shows
-// dashed) for PixelStrokes: the arc as chords within cairo's tolerance (0.1 px); those of an
-// arc of more than half a turn at least a line width long, so that its ends stay apart.
-// False for other primitives and for arcs too small or too flat for that.
+// dashed) for PixelStrokes: the arc as chords within cairo's tolerance (0.1 px). `convex`
+// when its parts keep apart as PixelStrokes::stroke() takes it on trust: a whole ellipse,
+// an arc of at most half a turn, or one of more whose chords are a line width long, so
+// that its ends stay apart. False for other primitives and for arcs too small or too
+// large.
 bool thinLine(const DisplayList& list, const Primitive& p, const View& view, std::vector<Pt>& px,
-              bool& closed, bool dashed = false) {
+              bool& closed, bool& convex, bool dashed = false) {
     if (p.kind != PrimitiveKind::Polyline && p.kind != PrimitiveKind::Ellipse) return false;
     if (solid(list, p, view) == dashed) return false;
     auto pts = list.points(p);
@@ -126,6 +128,7 @@ bool thinLine(const DisplayList& list, const Primitive& p, const View& view, std
     if (p.kind == PrimitiveKind::Polyline) {
         for (Pt q : pts) px.push_back(view.toPixel(q));
         closed = p.closed;
+        convex = false;
         return true;
     }
     auto [t0, t1] = list.params(p);
@@ -146,7 +149,7 @@ bool thinLine(const DisplayList& list, const Primitive& p, const View& view, std
     closed = sweep >= 2 * kPi - 1e-9;
     // A whole ellipse is a convex loop and an arc of at most half a turn cannot come back
     // to itself: PixelStrokes takes them with chords of any length.
-    if (!closed && sweep > kPi && 2 * minor * std::sin(sweep / n / 2) < 1) return false;
+    convex = closed || sweep <= kPi || 2 * minor * std::sin(sweep / n / 2) >= 1;
     flattenEllipse(c, u, v, t0, t1, n, px);
     return true;
 }
@@ -335,7 +338,7 @@ void paintBand(unsigned char* data, int stride, const Band& band, const DisplayL
     std::vector<Pt> px;
     for (const Primitive& p : list.primitives()) {
         if (!shows(p) || !reaches(list, p, view, band)) continue;
-        bool closed = false;
+        bool closed = false, convex = false;
         if (p.kind == PrimitiveKind::Text) {
             TextRun r = list.text(p);
             TextMatrix t = textMatrix(r, view);
@@ -371,15 +374,15 @@ void paintBand(unsigned char* data, int stride, const Band& band, const DisplayL
             }
         }
         const bool dot = p.kind == PrimitiveKind::Dot;
-        if (dot || thinLine(list, p, view, px, closed)) {
+        if (dot || thinLine(list, p, view, px, closed, convex)) {
             if (cairoLast) cairo_surface_flush(surface.get());
             cairoLast = false;
             const Rgb rgb = resolveColor(p.color, bg);
             if (dot ? direct.dot(view.toPixel(list.points(p)[0]), rgb)
-                    : direct.stroke(px, closed, p.kind == PrimitiveKind::Ellipse, rgb) ||
+                    : direct.stroke(px, closed, convex, rgb) ||
                           direct.strokeOverlapping(px, closed, rgb))
                 continue;
-        } else if (thinLine(list, p, view, px, closed, true)) {
+        } else if (thinLine(list, p, view, px, closed, convex, true)) {
             if (cairoLast) cairo_surface_flush(surface.get());
             cairoLast = false;
             if (direct.dashed(px, closed, pixelDashes(list, p, view), resolveColor(p.color, bg)))

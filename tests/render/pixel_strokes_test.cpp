@@ -239,6 +239,10 @@ TEST(PixelStrokes, DashedLinesLookAsCairoDashesThem) {
     std::vector<Pt> arc;  // half a circle in many short pieces
     for (int i = 0; i <= 60; ++i)
         arc.push_back({20 + 14 * std::cos(i * kPi / 60), 22 - 14 * std::sin(i * kPi / 60)});
+    std::vector<Pt> smallCircle;  // 1.5 px across: its dashes touch across it
+    for (int i = 0; i < 12; ++i)
+        smallCircle.push_back(
+            {20.3 + 0.75 * std::cos(i * kPi / 6), 19.6 + 0.75 * std::sin(i * kPi / 6)});
     const DashCase cases[] = {
         {"along a row", {{3, 10.5}, {36, 10.5}}, false, {4, 2}},
         {"steep, ending in a gap", {{10.2, 3.7}, {14.9, 35.1}}, false, {5.5, 3.25}},
@@ -258,6 +262,16 @@ TEST(PixelStrokes, DashedLinesLookAsCairoDashesThem) {
         {"curve of many short pieces", arc, false, {4, 2}},
         // The line ends where a dash begins: cairo puts a dot there.
         {"ending where a dash begins", {{3, 10.5}, {3 + 4 + 2 + 4 + 2, 10.5}}, false, {4, 2}},
+        // Dashes that come near each other or themselves are one shape: their union.
+        {"dashes meeting across a sharp turn", {{5, 30}, {20, 5}, {35, 30}}, false, {28.5, 1.2}},
+        {"dashes passing close by each other",
+         {{5, 10}, {30, 10}, {30, 10.8}, {5, 10.8}},
+         false,
+         {4, 2}},
+        // Its first dashes keep apart and are painted before the last, which turns right
+        // back, is found.
+        {"the last dash turning right back", {{5, 10}, {30, 10}, {27, 10}}, false, {6, 4}},
+        {"a small dashed circle", smallCircle, true, {2, 1.5}},
     };
     for (const DashCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,8 +284,6 @@ TEST(PixelStrokes, DashedLinesLookAsCairoDashesThem) {
     const DashCase refused[] = {
         {"gaps narrower than the line", {{3, 10.5}, {36, 10.5}}, false, {4, 0.8}},
         {"dots", {{3, 10.5}, {36, 10.5}}, false, {0, 2}},
-        {"dashes meeting across a sharp turn", {{5, 30}, {20, 5}, {35, 30}}, false, {28.5, 1.2}},
-        {"passes close by itself", {{5, 10}, {30, 10}, {30, 10.8}, {5, 10.8}}, false, {4, 2}},
         {"reaches the edge", {{0.2, 10}, {20, 10}}, false, {4, 2}},
     };
     for (const DashCase& c : refused) {
