@@ -117,8 +117,8 @@ bool solid(const DisplayList& list, const Primitive& p, const View& view) {
 // dashed) for PixelStrokes: the arc as chords within cairo's tolerance (0.1 px). `convex`
 // when its parts keep apart as PixelStrokes::stroke() takes it on trust: a whole ellipse,
 // an arc of at most half a turn, or one of more whose chords are a line width long, so
-// that its ends stay apart. False for other primitives and for arcs too small or too
-// large.
+// that its ends stay apart. False for other primitives and for ellipses larger than
+// PixelStrokes takes.
 bool thinLine(const DisplayList& list, const Primitive& p, const View& view, std::vector<Pt>& px,
               bool& closed, bool& convex, bool dashed = false) {
     if (p.kind != PrimitiveKind::Polyline && p.kind != PrimitiveKind::Ellipse) return false;
@@ -141,15 +141,20 @@ bool thinLine(const DisplayList& list, const Primitive& p, const View& view, std
     double root = std::sqrt(std::max(0.0, sum * sum - 4 * det * det));
     double major = std::sqrt((sum + root) / 2), minor = std::sqrt(std::max(0.0, sum - root) / 2);
     constexpr double kTolerance = 0.1;
-    if (!(major > 2 * kTolerance) || !(major <= PixelStrokes::kMaxSide)) return false;
+    if (!(major >= 0) || !(major <= PixelStrokes::kMaxSide)) return false;
     double sweep = t1 - t0;
     if (!(sweep > 0) || !(sweep <= 2 * kPi + 1e-9)) return false;
-    double step = 2 * std::acos(1 - kTolerance / major);
+    // An ellipse within the tolerance of its centre is all pen: eight chords a turn do.
+    double step = major > 2 * kTolerance ? 2 * std::acos(1 - kTolerance / major) : kPi / 4;
     int n = std::max(1, static_cast<int>(std::ceil(sweep / step)));
     closed = sweep >= 2 * kPi - 1e-9;
     // A whole ellipse is a convex loop and an arc of at most half a turn cannot come back
     // to itself: PixelStrokes takes them with chords of any length.
     convex = closed || sweep <= kPi || 2 * minor * std::sin(sweep / n / 2) >= 1;
+    // Another arc is painted as the union of its chords' strokes, sampled: in chords
+    // within half the tolerance it stays as near cairo's own flattening as the rest.
+    if (!convex && major > 2 * kTolerance)
+        n = static_cast<int>(std::ceil(sweep / (2 * std::acos(1 - kTolerance / 2 / major))));
     flattenEllipse(c, u, v, t0, t1, n, px);
     return true;
 }

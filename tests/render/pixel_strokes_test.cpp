@@ -357,6 +357,52 @@ TEST(PixelText, TextsLookAsCairoShowsThem) {
     }
 }
 
+TEST(PngWriter, SmallArcsLookAsCairoPaintsThem) {
+    // Arcs the writer paints straight into the pixels: all pen (well within a pixel) or
+    // more than half a turn in chords shorter than the line is wide.
+    struct ArcCase {
+        const char* name;
+        Pt center, u, v;
+        double t0, t1;
+    };
+    const ArcCase cases[] = {
+        {"circle within a pixel", {8.3, 20.6}, {0.15, 0}, {0, 0.15}, 0, 2 * kPi},
+        {"arc within a pixel", {20.6, 20.2}, {0.1, 0.02}, {-0.01, 0.05}, 0.3, 1.7 * kPi},
+        {"circle of no size", {30.2, 19.7}, {0, 0}, {0, 0}, 0, 2 * kPi},
+        {"most of a small circle", {10.4, 12.3}, {1, 0}, {0, 1}, 0.2, 1.9 * kPi},
+        {"most of a small ellipse", {26.7, 10.1}, {2.2, 0.4}, {-0.3, 1.2}, -1, 0.8 * kPi},
+    };
+    View view;
+    view.width = view.height = kSize;
+    TextMetrics metrics;
+    for (const ArcCase& a : cases) {
+        SCOPED_TRACE(a.name);
+        DisplayList list;
+        list.addEllipse(kInk, a.center, a.u, a.v, a.t0, a.t1);
+        Canvas byCairo;
+        cairo_t* c = byCairo.context();
+        paintPrimitive(c, list, list.primitives()[0], view, Background::Dark, metrics);
+        cairo_destroy(c);
+        cairo_surface_flush(byCairo.surface());
+        rendertest::ScratchDir dir;
+        std::string error;
+        const std::string file = (dir / "arc.png").string();
+        ASSERT_TRUE(writePng(list, view, Background::Dark, metrics, file, error)) << error;
+        // Read back onto a canvas of the same backdrop.
+        cairo_surface_t* direct = cairo_image_surface_create_from_png(file.c_str());
+        ASSERT_EQ(cairo_surface_status(direct), CAIRO_STATUS_SUCCESS);
+        Canvas written;
+        cairo_t* w = cairo_create(written.surface());
+        cairo_set_source_surface(w, direct, 0, 0);
+        cairo_paint(w);
+        cairo_destroy(w);
+        cairo_surface_destroy(direct);
+        cairo_surface_flush(written.surface());
+        EXPECT_FALSE(written.untouched());
+        EXPECT_LE(byCairo.distance(written), kTolerance);
+    }
+}
+
 TEST(PngWriter, TwoThreadsPaintThePictureOneThreadPaints) {
     // Every fixture's primitives in one list: texts, arcs, fills, dots and small lines
     // (painted straight into the pixels) straddle the row where the bands meet.
