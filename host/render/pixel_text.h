@@ -32,16 +32,35 @@ class PixelText {
     PixelText(const PixelText&) = delete;
     PixelText& operator=(const PixelText&) = delete;
 
-    // Paints UTF-8 `text` (up to a NUL, as cairo reads it) in `rgb` from the origin of the
-    // user space of `cr`, whose matrix and font are those it is shown with; `cr` is left
-    // without a path. False, painting nothing, when cairo would paint it otherwise than
-    // this painter can tell (then cairo paints it).
-    bool show(_cairo* cr, std::string_view text, Rgb rgb);
+    // Paints UTF-8 `text` (up to a NUL, as cairo reads it) in `rgb` as cairo shows it on
+    // `cr` (a context of the picture, with its font and no transform of its own) from the
+    // origin of `matrix` (xx yx xy yy x0 y0, as cairo_matrix_t) at font size `em`. False,
+    // painting nothing, when cairo would paint it otherwise than this painter can tell
+    // (then cairo paints it). `cr` is left as it was.
+    bool show(_cairo* cr, const double (&matrix)[6], double em, std::string_view text, Rgb rgb);
 
     // Cap height in pixels up to which texts are painted here.
     static constexpr double kMaxCapPixels = 16;
 
   private:
+    // The scaled font of texts shown with one linear part of a matrix (the translation
+    // plays no part in it), and the inverse of such a matrix as cairo works it out.
+    struct Face {
+        _cairo_scaled_font* font = nullptr;  // null: cairo shows these texts
+        double inverse[4] = {};              // xx yx xy yy
+    };
+    struct FaceKey {
+        const void* face;
+        double em, xx, yx, xy, yy;
+        bool operator==(const FaceKey&) const = default;
+    };
+    struct FaceHash {
+        std::size_t operator()(const FaceKey& k) const;
+    };
+    // The face of `matrix`, asked of cairo once.
+    const Face& face(_cairo* cr, const double (&matrix)[6], double em);
+    // Where cairo's current point is in user space after moving to the origin.
+    static std::pair<double, double> userOrigin(const Face& f, const double (&matrix)[6]);
     struct Glyph {
         int dx = 0, dy = 0, width = 0, height = 0;  // its image, from its whole-pixel place
         std::vector<std::uint8_t> alpha;
@@ -83,6 +102,7 @@ class PixelText {
     // Fonts are held (referenced) while their glyphs are kept, so a key is never reused.
     std::unordered_map<std::pair<_cairo_scaled_font*, unsigned long>, Glyph, GlyphHash> glyphs_;
     std::unordered_map<RunKey, Run, RunHash, RunEqual> runs_;
+    std::unordered_map<FaceKey, Face, FaceHash> faces_;
     std::vector<std::unique_ptr<std::string>> texts_;  // the keys' characters
     struct Placed {
         const Glyph* g;

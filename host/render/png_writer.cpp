@@ -353,15 +353,11 @@ void paintBand(unsigned char* data, int stride, const Band& band, const DisplayL
             if (t.capPixels <= PixelText::kMaxCapPixels) {
                 if (cairoLast) cairo_surface_flush(surface.get());
                 cairoLast = false;
-                // The context as paintPrimitive sets it for the text.
-                cairo_save(cr.get());
-                cairo_matrix_t m;
-                cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.e, t.f);
-                cairo_transform(cr.get(), &m);
-                cairo_set_font_size(cr.get(), metrics.emPerCapHeight());
-                const bool done = texts.show(cr.get(), r.text, resolveColor(p.color, bg));
-                cairo_restore(cr.get());
-                if (done) continue;
+                // With the matrix and size paintPrimitive shows it with.
+                const double m[6] = {t.a, t.b, t.c, t.d, t.e, t.f};
+                if (texts.show(cr.get(), m, metrics.emPerCapHeight(), r.text,
+                               resolveColor(p.color, bg)))
+                    continue;
             }
         }
         if (oneRing(list, p, view, px)) {

@@ -344,15 +344,48 @@ TEST(PixelText, TextsLookAsCairoShowsThem) {
         // Painted in two bands, as the PNG writer paints on two threads.
         for (auto [top, bottom] : {std::pair{0, 21}, std::pair{21, kSize}}) {
             cairo_t* dc = direct.context();
-            cairo_transform(dc, &m);
-            cairo_set_font_size(dc, metrics.emPerCapHeight());
             PixelText texts(cairo_image_surface_get_data(direct.surface()), kSize, kSize,
                             cairo_image_surface_get_stride(direct.surface()), top, bottom);
-            ASSERT_TRUE(texts.show(dc, c.text, kInk));
+            const double matrix[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+            ASSERT_TRUE(texts.show(dc, matrix, metrics.emPerCapHeight(), c.text, kInk));
             cairo_destroy(dc);
         }
         EXPECT_FALSE(direct.untouched());
         // The same glyph images at the same places: at most a level of rounding apart.
+        EXPECT_LE(byCairo.distance(direct), 2);
+    }
+}
+
+TEST(PixelText, TextsOfOneMatrixAreLaidOutWhereCairoLaysThem) {
+    // The painter asks cairo where the first text of a matrix goes and works out the
+    // others itself: origins on and beside the halves of a pixel, where rounding decides.
+    TextMetrics metrics;
+    for (double angle : {0.0, 35.0}) {
+        SCOPED_TRACE(angle);
+        const double a = angle * kPi / 180, s = 1.3;
+        Canvas byCairo, direct;
+        cairo_t* cr = byCairo.context();
+        cairo_t* dc = direct.context();
+        PixelText texts(cairo_image_surface_get_data(direct.surface()), kSize, kSize,
+                        cairo_image_surface_get_stride(direct.surface()), 0, kSize);
+        for (int i = 0; i < 24; ++i) {
+            const double x = 3.5 + (i % 4) * 9 + (i % 3 - 1) / 512.0;
+            const double y = 5.5 + (i / 4) * 6 + (i % 5 - 2) / 256.0;
+            const double m[6] = {
+                s * std::cos(a), -s * std::sin(a), s * std::sin(a), s * std::cos(a), x, y};
+            cairo_save(cr);
+            cairo_matrix_t cm;
+            cairo_matrix_init(&cm, m[0], m[1], m[2], m[3], m[4], m[5]);
+            cairo_transform(cr, &cm);
+            cairo_set_font_size(cr, metrics.emPerCapHeight());
+            cairo_move_to(cr, 0, 0);
+            cairo_show_text(cr, "E1");
+            cairo_restore(cr);
+            ASSERT_TRUE(texts.show(dc, m, metrics.emPerCapHeight(), "E1", kInk)) << i;
+        }
+        cairo_destroy(cr);
+        cairo_destroy(dc);
+        cairo_surface_flush(byCairo.surface());
         EXPECT_LE(byCairo.distance(direct), 2);
     }
 }
