@@ -182,7 +182,9 @@ const PixelText::Face& PixelText::face(cairo_t* cr, const double (&matrix)[6], d
     cairo_matrix_init(&m, matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]);
     cairo_transform(cr, &m);
     cairo_set_font_size(cr, em);
-    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    // Held from here: the context's own reference goes with its restore.
+    cairo_scaled_font_t* font = cairo_scaled_font_reference(cairo_get_scaled_font(cr));
+    held_.push_back(font);
     double ixx = 1, iyx = 0, ixy = 0, iyy = 1, tx = 0, ty = 0, ux = 0, uy = 0;
     cairo_device_to_user_distance(cr, &ixx, &iyx);
     cairo_device_to_user_distance(cr, &ixy, &iyy);
@@ -198,10 +200,8 @@ const PixelText::Face& PixelText::face(cairo_t* cr, const double (&matrix)[6], d
     f.inverse[2] = ixy;
     f.inverse[3] = iyy;
     if (fine && inverseTranslation(matrix) == std::pair{tx, ty} &&
-        userOrigin(f, matrix) == std::pair{ux, uy}) {
-        f.font = cairo_scaled_font_reference(font);
-        held_.push_back(f.font);
-    }
+        userOrigin(f, matrix) == std::pair{ux, uy})
+        f.font = font;
     return faces_.emplace(key, f).first->second;
 }
 
