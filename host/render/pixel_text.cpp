@@ -61,16 +61,34 @@ PixelText::~PixelText() {
     if (scratch_) cairo_surface_destroy(scratch_);
 }
 
+std::uint64_t PixelText::runHash(cairo_scaled_font_t* font, std::string_view text) {
+    const std::uint64_t h = std::hash<std::string_view>()(text) ^
+                            reinterpret_cast<std::uintptr_t>(font) * 0x9E3779B97F4A7C15u;
+    return h ^ (h >> 31);
+}
+
+const PixelText::Run* PixelText::findRun(cairo_scaled_font_t* font, std::string_view text,
+                                         std::uint64_t hash) const {
+    if (runSlots_.empty()) return nullptr;
+    const std::size_t mask = runSlots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const RunSlot& slot = runSlots_[i];
+        if (!slot.run) return nullptr;
+        if (slot.hash == hash && slot.run->font == font && slot.run->text == text) return slot.run;
+    }
+}
+
 const PixelText::Run& PixelText::run(cairo_t* cr, cairo_scaled_font_t* font,
                                      std::string_view text) {
-    auto it = runs_.find(RunKey{font, text});
-    if (it != runs_.end()) return it->second;
-    Run r;
-    texts_.push_back(std::make_unique<std::string>(text));
-    const std::string& own = *texts_.back();
+    const std::uint64_t hash = runHash(font, text);
+    if (const Run* known = findRun(font, text, hash)) return *known;
+    auto made = std::make_unique<Run>();
+    Run& r = *made;
+    r.font = font;
+    r.text = text;
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
-    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, own.c_str(), -1, &glyphs, &count, nullptr,
+    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, r.text.c_str(), -1, &glyphs, &count, nullptr,
                                          nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
         count = 0, r.paintable = false;
     for (int i = 0; i < count && r.paintable; ++i) {
@@ -83,7 +101,23 @@ const PixelText::Run& PixelText::run(cairo_t* cr, cairo_scaled_font_t* font,
         r.advance.emplace_back(e.x_advance, e.y_advance);
     }
     cairo_glyph_free(glyphs);
-    return runs_.emplace(RunKey{font, own}, std::move(r)).first->second;
+    runList_.push_back(std::move(made));
+    if (2 * runList_.size() > runSlots_.size()) {
+        // Grown to twice the size, every run put in again.
+        std::vector<RunSlot> old(std::max<std::size_t>(1024, 2 * runSlots_.size()));
+        old.swap(runSlots_);
+        for (const RunSlot& slot : old)
+            if (slot.run) place(slot);
+    }
+    place({hash, &r});
+    return r;
+}
+
+void PixelText::place(const RunSlot& slot) {
+    const std::size_t mask = runSlots_.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (runSlots_[i].run) i = (i + 1) & mask;
+    runSlots_[i] = slot;
 }
 
 const PixelText::Glyph* PixelText::glyph(cairo_t* cr, cairo_scaled_font_t* font,
@@ -217,8 +251,7 @@ bool PixelText::show(cairo_t* cr, const double (&matrix)[6], double em, std::str
                      Rgb rgb) {
     const Face& f = face(cr, matrix, em);
     if (!f.font) return false;
-    auto found = runs_.find(RunKey{f.font, text});
-    const Run* r = found != runs_.end() ? &found->second : nullptr;
+    const Run* r = findRun(f.font, text, runHash(f.font, text));
     if (!r) {
         // Laid out (and its new glyphs rendered) by cairo with the text's own matrix.
         cairo_save(cr);

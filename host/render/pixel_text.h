@@ -66,6 +66,8 @@ class PixelText {
         std::vector<std::uint8_t> alpha;
     };
     struct Run {
+        _cairo_scaled_font* font = nullptr;
+        std::string text;
         bool paintable = true;  // every glyph's image is known
         std::vector<const Glyph*> glyphs;
         std::vector<std::pair<double, double>> advance;  // user space
@@ -74,6 +76,9 @@ class PixelText {
     const Glyph* glyph(_cairo* cr, _cairo_scaled_font* font, unsigned long index);
     // The glyphs of a text in `font` and how far each moves on, laid out by cairo once.
     const Run& run(_cairo* cr, _cairo_scaled_font* font, std::string_view text);
+    // The run of a text laid out before, or null.
+    const Run* findRun(_cairo_scaled_font* font, std::string_view text, std::uint64_t hash) const;
+    static std::uint64_t runHash(_cairo_scaled_font* font, std::string_view text);
 
     unsigned char* pixels_;
     int width_, height_, stride_, top_, bottom_;
@@ -82,28 +87,18 @@ class PixelText {
             return std::hash<const void*>()(k.first) * 31 + k.second;
         }
     };
-    // Runs are looked up by a view of the text, so a text found costs no copy.
-    struct RunKey {
-        _cairo_scaled_font* font;
-        std::string_view text;  // of the key's own string
-    };
-    struct RunHash {
-        using is_transparent = void;
-        std::size_t operator()(const RunKey& k) const {
-            return std::hash<const void*>()(k.font) * 31 + std::hash<std::string_view>()(k.text);
-        }
-    };
-    struct RunEqual {
-        using is_transparent = void;
-        bool operator()(const RunKey& a, const RunKey& b) const {
-            return a.font == b.font && a.text == b.text;
-        }
-    };
     // Fonts are held (referenced) while their glyphs are kept, so a key is never reused.
     std::unordered_map<std::pair<_cairo_scaled_font*, unsigned long>, Glyph, GlyphHash> glyphs_;
-    std::unordered_map<RunKey, Run, RunHash, RunEqual> runs_;
     std::unordered_map<FaceKey, Face, FaceHash> faces_;
-    std::vector<std::unique_ptr<std::string>> texts_;  // the keys' characters
+    // Runs are looked up for every text shown: a table of open addressing (a power of two
+    // slots, at most half of them taken) finds one in a probe or two, with no node to chase.
+    struct RunSlot {
+        std::uint64_t hash = 0;
+        const Run* run = nullptr;
+    };
+    std::vector<RunSlot> runSlots_;
+    void place(const RunSlot& slot);
+    std::vector<std::unique_ptr<Run>> runList_;
     struct Placed {
         const Glyph* g;
         int x, y;

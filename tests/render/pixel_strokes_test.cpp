@@ -368,6 +368,11 @@ TEST(PixelText, TextsOfOneMatrixAreLaidOutWhereCairoLaysThem) {
         cairo_t* dc = direct.context();
         PixelText texts(cairo_image_surface_get_data(direct.surface()), kSize, kSize,
                         cairo_image_surface_get_stride(direct.surface()), 0, kSize);
+        // Laid out before and after many others, shown off the picture.
+        const double away[6] = {s, 0, 0, s, -500, -500};
+        ASSERT_TRUE(texts.show(dc, away, metrics.emPerCapHeight(), "E1", kInk));
+        for (int i = 0; i < 1500; ++i)
+            texts.show(dc, away, metrics.emPerCapHeight(), std::to_string(i), kInk);
         for (int i = 0; i < 24; ++i) {
             const double x = 3.5 + (i % 4) * 9 + (i % 3 - 1) / 512.0;
             const double y = 5.5 + (i / 4) * 6 + (i % 5 - 2) / 256.0;
