@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -298,6 +299,20 @@ bool reaches(const DisplayList& list, const Primitive& p, const View& view, cons
             double reach = std::hypot(pts[1].x, pts[1].y) + std::hypot(pts[2].x, pts[2].y);
             low = pts[0].y - reach;
             high = pts[0].y + reach;
+            break;
+        }
+        case PrimitiveKind::Polyline:
+        case PrimitiveKind::Polygon: {
+            // Only the rows matter: the points' heights, in one pass without the bounds'
+            // other sides (every primitive is asked once a band).
+            low = std::numeric_limits<double>::infinity();
+            high = -low;
+            for (Pt q : list.points(p)) {
+                if (!std::isfinite(q.x) || !std::isfinite(q.y)) continue;
+                low = std::min(low, q.y);
+                high = std::max(high, q.y);
+            }
+            if (low > high) return true;
             break;
         }
         default: {
