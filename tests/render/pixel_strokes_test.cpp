@@ -368,16 +368,18 @@ TEST(PixelText, TextsOfOneMatrixAreLaidOutWhereCairoLaysThem) {
         cairo_t* dc = direct.context();
         PixelText texts(cairo_image_surface_get_data(direct.surface()), kSize, kSize,
                         cairo_image_surface_get_stride(direct.surface()), 0, kSize);
-        // Laid out before and after many others, shown off the picture.
-        const double away[6] = {s, 0, 0, s, -500, -500};
+        const double xx = s * std::cos(a), yx = -s * std::sin(a), xy = s * std::sin(a),
+                     yy = s * std::cos(a);
+        // The matrix's first text and 1500 others laid out off the picture: every text
+        // below is placed by the painter alone, its run found among many.
+        const double away[6] = {xx, yx, xy, yy, -500, -500};
         ASSERT_TRUE(texts.show(dc, away, metrics.emPerCapHeight(), "E1", kInk));
         for (int i = 0; i < 1500; ++i)
             texts.show(dc, away, metrics.emPerCapHeight(), std::to_string(i), kInk);
         for (int i = 0; i < 24; ++i) {
             const double x = 3.5 + (i % 4) * 9 + (i % 3 - 1) / 512.0;
             const double y = 5.5 + (i / 4) * 6 + (i % 5 - 2) / 256.0;
-            const double m[6] = {
-                s * std::cos(a), -s * std::sin(a), s * std::sin(a), s * std::cos(a), x, y};
+            const double m[6] = {xx, yx, xy, yy, x, y};
             cairo_save(cr);
             cairo_matrix_t cm;
             cairo_matrix_init(&cm, m[0], m[1], m[2], m[3], m[4], m[5]);
