@@ -179,6 +179,7 @@ bool PixelStrokes::prepare(std::span<const Pt> px, bool closed, bool simplified)
     if (ox_ < 0 || oy_ < 0 || ox_ + tileWidth_ > width_ || oy_ + tileHeight_ > height_)
         return false;
 
+    warmRows();
     path_.clear();
     for (Pt p : px) {
         Pt q{p.x - ox_, p.y - oy_};
@@ -191,6 +192,20 @@ bool PixelStrokes::prepare(std::span<const Pt> px, bool closed, bool simplified)
         path_.pop_back();
     if (simplified) simplify(closed);
     return true;
+}
+
+void PixelStrokes::warmRows() const {
+    // A big drawing seen whole puts its small lines all over the picture, so the pixels a
+    // line is blended into are rarely in the cache: they are asked for now, and arrive
+    // while its outline is worked out.
+    constexpr int kMaxLines = 48;
+    const int y0 = std::max(oy_, top_), y1 = std::min(oy_ + tileHeight_, bottom_);
+    const int lines = (tileWidth_ * 4 + 127) / 64;
+    if (y0 >= y1 || (y1 - y0) * lines > kMaxLines) return;
+    for (int y = y0; y < y1; ++y) {
+        const unsigned char* row = pixels_ + static_cast<std::size_t>(y) * stride_ + ox_ * 4;
+        for (int k = 0; k < lines; ++k) __builtin_prefetch(row + k * 64, 1);
+    }
 }
 
 void PixelStrokes::simplify(bool closed) {
@@ -221,8 +236,7 @@ void PixelStrokes::simplify(bool closed) {
 bool PixelStrokes::stroke(std::span<const Pt> px, bool closed, bool convex, Rgb rgb) {
     if (!prepare(px, closed, true)) return false;
     if (oy_ + tileHeight_ <= top_ || oy_ >= bottom_) return true;
-    std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
-    std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
+    startCells();
     if (!addLine(closed, convex)) return false;
     blend(rgb);
     return true;
@@ -316,24 +330,39 @@ bool PixelStrokes::dashed(std::span<const Pt> px, bool closed, std::span<const d
         const Pt a1 = a[std::min(i + 1, a.size() - 1)], b1 = b[std::min(j + 1, b.size() - 1)];
         return squaredSegmentDistance(a[i], a1, b[j], b1);
     };
-    for (std::size_t i = 0; i < count; ++i)
-        for (std::size_t j = i + 1; j < count; ++j) {
-            const auto a = dash(i), b = dash(j);
-            for (std::size_t u = 0; u + 1 < std::max<std::size_t>(a.size(), 2); ++u)
-                for (std::size_t v = 0; v + 1 < std::max<std::size_t>(b.size(), 2); ++v)
-                    if (distance(a, u, b, v) < 4 * kRadius * kRadius) return false;
-        }
+    auto apart = [&] {
+        for (std::size_t i = 0; i < count; ++i)
+            for (std::size_t j = i + 1; j < count; ++j) {
+                const auto a = dash(i), b = dash(j);
+                for (std::size_t u = 0; u + 1 < std::max<std::size_t>(a.size(), 2); ++u)
+                    for (std::size_t v = 0; v + 1 < std::max<std::size_t>(b.size(), 2); ++v)
+                        if (distance(a, u, b, v) < 4 * kRadius * kRadius) return false;
+            }
+        return true;
+    };
 
-    std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
-    std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto d = dash(i);
-        path_.assign(d.begin(), d.end());
-        if (!addLine(false, false)) {
-            discard();
-            return false;
+    startCells();
+    if (apart()) {
+        bool painted = true;
+        for (std::size_t i = 0; i < count && painted; ++i) {
+            const auto d = dash(i);
+            path_.assign(d.begin(), d.end());
+            painted = addLine(false, false);
         }
+        if (painted) {
+            blend(rgb);
+            return true;
+        }
+        discard();
+        startCells();
     }
+    // Dashes that come near each other or themselves (across a sharp turn, along a small
+    // curve): their union, sampled as cairo samples it.
+    sampled_.clear();
+    collecting_ = true;
+    for (std::size_t i = 0; i < count; ++i) addCapsules(dash(i), false);
+    collecting_ = false;
+    sampleUnion();
     blend(rgb);
     return true;
 }
@@ -408,21 +437,29 @@ bool PixelStrokes::cutDashes(bool closed, std::span<const double> dashes) {
 bool PixelStrokes::strokeOverlapping(std::span<const Pt> px, bool closed, Rgb rgb) {
     if (!prepare(px, closed, true)) return false;
     if (oy_ + tileHeight_ <= top_ || oy_ >= bottom_) return true;
-    const std::size_t n = path_.size();
-    if (n <= 2) closed = false;
     // Every segment's capsule, the same way round: where they overlap the winding number
     // is more than one, and the union is what the rows sample.
     sampled_.clear();
     collecting_ = true;
-    const std::size_t segments = n == 1 ? 0 : closed ? n : n - 1;
-    if (segments == 0) capsule(path_[0], path_[0]);
-    for (std::size_t i = 0; i < segments; ++i) capsule(path_[i], path_[(i + 1) % n]);
+    addCapsules(path_, closed);
     collecting_ = false;
-    std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
-    std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
+    startCells();
     sampleUnion();
     blend(rgb);
     return true;
+}
+
+void PixelStrokes::addCapsules(std::span<const Pt> line, bool closed) {
+    const std::size_t n = line.size();
+    if (n <= 2) closed = false;
+    const std::size_t segments = n <= 1 ? 0 : closed ? n : n - 1;
+    if (n == 1) capsule(line[0], line[0]);
+    for (std::size_t i = 0; i < segments; ++i) capsule(line[i], line[(i + 1) % n]);
+}
+
+void PixelStrokes::startCells() {
+    std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
+    std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
 }
 
 void PixelStrokes::put(Pt a, Pt b) {
@@ -547,8 +584,7 @@ bool PixelStrokes::fill(std::span<const Pt> ring, Rgb rgb) {
                 ((d3 >= 0) != (d4 >= 0) || d3 == 0 || d4 == 0))
                 return false;
         }
-    std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
-    std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
+    startCells();
     last_ = path_.back();
     for (Pt q : path_) to(q);
     blend(rgb);
@@ -559,8 +595,7 @@ bool PixelStrokes::dot(Pt c, Rgb rgb) {
     static const std::vector<Pt> outline = dotOutline();
     if (!prepare(std::span<const Pt>(&c, 1), false, false)) return false;
     if (oy_ + tileHeight_ <= top_ || oy_ >= bottom_) return true;
-    std::fill(rowFirst_.begin(), rowFirst_.begin() + tileHeight_, tileWidth_);
-    std::fill(rowLast_.begin(), rowLast_.begin() + tileHeight_, -1);
+    startCells();
     const Pt at = path_[0];
     last_ = {at.x + outline.back().x, at.y + outline.back().y};
     for (Pt q : outline) to({at.x + q.x, at.y + q.y});

@@ -53,9 +53,10 @@ class PixelStrokes {
     bool stroke(std::span<const Pt> px, bool closed, bool convex, Rgb rgb);
 
     // Paints a dashed line as cairo dashes it: `dashes` are the lengths in pixels of its
-    // dashes and gaps in turn, from the line's start. False, painting nothing, as for
-    // stroke(), for a dash of no length, a gap narrower than the line, and dashes that
-    // come closer than a line width to each other.
+    // dashes and gaps in turn, from the line's start; dashes that come near each other
+    // or themselves as strokeOverlapping() paints a line. False, painting nothing, where
+    // stroke() refuses for size or place, for a dash of no length and for a gap narrower
+    // than the line.
     bool dashed(std::span<const Pt> px, bool closed, std::span<const double> dashes, Rgb rgb);
 
     // Paints a line stroke() refuses because its parts overlap (or turn right back) as
@@ -80,6 +81,8 @@ class PixelStrokes {
     // A path ready to paint, relative to the tile's corner (`simplified`: without the
     // points that hardly bend it).
     bool prepare(std::span<const Pt> px, bool closed, bool simplified);
+    // Asks for the pixels of the tile's rows in the band ahead of the blend.
+    void warmRows() const;
     // Leaves out points of the path that hardly bend it.
     void simplify(bool closed);
     // Adds the outline of the line through path_ to the cells; false, adding nothing, for
@@ -88,6 +91,11 @@ class PixelStrokes {
     // Cuts path_ into its dashes (dashPoints_, each from its dashStarts_ on); false when
     // there is none or one dash goes all round a closed line.
     bool cutDashes(bool closed, std::span<const double> dashes);
+    // Adds the capsules of a line's segments (the pen alone for one point) for
+    // sampleUnion().
+    void addCapsules(std::span<const Pt> line, bool closed);
+    // Marks every row of the tile empty before edges are added.
+    void startCells();
     // Clears the cells without painting.
     void discard();
     // An edge of the outline: into the cells, or kept for sampleUnion() while collecting_.

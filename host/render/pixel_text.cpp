@@ -22,6 +22,30 @@ constexpr int kPad = 64;
 // halves upwards.
 int wholePixel(double d) { return static_cast<int>(std::floor(d + 0.5)); }
 
+// A device coordinate as cairo keeps a path's points: in fixed point of 1/256 px, rounded
+// to the nearest, halves to even.
+double fixedPoint(double d) { return std::nearbyint(d * 256) / 256; }
+
+// The translation of the inverse of `m` (xx yx xy yy x0 y0) as cairo inverts a matrix: a
+// matrix that only scales by reciprocals, another by its adjoint times 1 / determinant.
+std::pair<double, double> inverseTranslation(const double (&m)[6]) {
+    const double xx = m[0], yx = m[1], xy = m[2], yy = m[3], x0 = m[4], y0 = m[5];
+    if (xy == 0 && yx == 0) {
+        double tx = -x0, ty = -y0;
+        if (xx != 1) tx *= 1 / xx;
+        if (yy != 1) ty *= 1 / yy;
+        return {tx, ty};
+    }
+    const double s = 1 / (xx * yy - yx * xy);
+    return {(xy * y0 - yy * x0) * s, (yx * x0 - xx * y0) * s};
+}
+
+std::uint64_t bits(double d) {
+    std::uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+}
+
 }  // namespace
 
 PixelText::PixelText(unsigned char* pixels, int width, int height, int stride, int top, int bottom)
@@ -37,16 +61,34 @@ PixelText::~PixelText() {
     if (scratch_) cairo_surface_destroy(scratch_);
 }
 
+std::uint64_t PixelText::runHash(cairo_scaled_font_t* font, std::string_view text) {
+    const std::uint64_t h = std::hash<std::string_view>()(text) ^
+                            reinterpret_cast<std::uintptr_t>(font) * 0x9E3779B97F4A7C15u;
+    return h ^ (h >> 31);
+}
+
+const PixelText::Run* PixelText::findRun(cairo_scaled_font_t* font, std::string_view text,
+                                         std::uint64_t hash) const {
+    if (runSlots_.empty()) return nullptr;
+    const std::size_t mask = runSlots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const RunSlot& slot = runSlots_[i];
+        if (!slot.run) return nullptr;
+        if (slot.hash == hash && slot.run->font == font && slot.run->text == text) return slot.run;
+    }
+}
+
 const PixelText::Run& PixelText::run(cairo_t* cr, cairo_scaled_font_t* font,
                                      std::string_view text) {
-    auto it = runs_.find(RunKey{font, text});
-    if (it != runs_.end()) return it->second;
-    Run r;
-    texts_.push_back(std::make_unique<std::string>(text));
-    const std::string& own = *texts_.back();
+    const std::uint64_t hash = runHash(font, text);
+    if (const Run* known = findRun(font, text, hash)) return *known;
+    auto made = std::make_unique<Run>();
+    Run& r = *made;
+    r.font = font;
+    r.text = text;
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
-    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, own.c_str(), -1, &glyphs, &count, nullptr,
+    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, r.text.c_str(), -1, &glyphs, &count, nullptr,
                                          nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
         count = 0, r.paintable = false;
     for (int i = 0; i < count && r.paintable; ++i) {
@@ -59,7 +101,23 @@ const PixelText::Run& PixelText::run(cairo_t* cr, cairo_scaled_font_t* font,
         r.advance.emplace_back(e.x_advance, e.y_advance);
     }
     cairo_glyph_free(glyphs);
-    return runs_.emplace(RunKey{font, own}, std::move(r)).first->second;
+    runList_.push_back(std::move(made));
+    if (2 * runList_.size() > runSlots_.size()) {
+        // Grown to twice the size, every run put in again.
+        std::vector<RunSlot> old(std::max<std::size_t>(1024, 2 * runSlots_.size()));
+        old.swap(runSlots_);
+        for (const RunSlot& slot : old)
+            if (slot.run) place(slot);
+    }
+    place({hash, &r});
+    return r;
+}
+
+void PixelText::place(const RunSlot& slot) {
+    const std::size_t mask = runSlots_.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (runSlots_[i].run) i = (i + 1) & mask;
+    runSlots_[i] = slot;
 }
 
 const PixelText::Glyph* PixelText::glyph(cairo_t* cr, cairo_scaled_font_t* font,
@@ -139,28 +197,86 @@ const PixelText::Glyph* PixelText::glyph(cairo_t* cr, cairo_scaled_font_t* font,
     return &glyphs_.emplace(key, std::move(g)).first->second;
 }
 
-bool PixelText::show(cairo_t* cr, std::string_view text, Rgb rgb) {
-    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
-    if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) return false;
-    const Run& r = run(cr, font, text);
-    if (!r.paintable) return false;
-    // Cairo lays a text out from the current point, kept in fixed point in the device.
-    double ux, uy;
+std::size_t PixelText::FaceHash::operator()(const FaceKey& k) const {
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(k.face);
+    for (double d : {k.em, k.xx, k.yx, k.xy, k.yy}) h = (h ^ bits(d)) * 0x9E3779B97F4A7C15u;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+const PixelText::Face& PixelText::face(cairo_t* cr, const double (&matrix)[6], double em) {
+    const FaceKey key{cairo_get_font_face(cr), em, matrix[0], matrix[1], matrix[2], matrix[3]};
+    auto it = faces_.find(key);
+    if (it != faces_.end()) return it->second;
+    // Asked of cairo: the scaled font, and the inverse it works with, which the places of
+    // texts shown later with this face are worked out from. A face whose inverse or place
+    // this painter does not work out to the bit as cairo does is left to cairo.
+    Face f;
+    cairo_save(cr);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]);
+    cairo_transform(cr, &m);
+    cairo_set_font_size(cr, em);
+    // Held from here: the context's own reference goes with its restore.
+    cairo_scaled_font_t* font = cairo_scaled_font_reference(cairo_get_scaled_font(cr));
+    held_.push_back(font);
+    double ixx = 1, iyx = 0, ixy = 0, iyy = 1, tx = 0, ty = 0, ux = 0, uy = 0;
+    cairo_device_to_user_distance(cr, &ixx, &iyx);
+    cairo_device_to_user_distance(cr, &ixy, &iyy);
+    cairo_device_to_user(cr, &tx, &ty);
     cairo_move_to(cr, 0, 0);
     cairo_get_current_point(cr, &ux, &uy);
     cairo_new_path(cr);
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
+    const bool fine = cairo_status(cr) == CAIRO_STATUS_SUCCESS &&
+                      cairo_scaled_font_status(font) == CAIRO_STATUS_SUCCESS;
+    cairo_restore(cr);
+    f.inverse[0] = ixx;
+    f.inverse[1] = iyx;
+    f.inverse[2] = ixy;
+    f.inverse[3] = iyy;
+    if (fine && inverseTranslation(matrix) == std::pair{tx, ty} &&
+        userOrigin(f, matrix) == std::pair{ux, uy})
+        f.font = font;
+    return faces_.emplace(key, f).first->second;
+}
+
+std::pair<double, double> PixelText::userOrigin(const Face& f, const double (&m)[6]) {
+    // Cairo keeps the current point in the device, in fixed point, and gives it back
+    // through its inverse of the matrix.
+    const double x = fixedPoint(m[4]), y = fixedPoint(m[5]);
+    const auto [tx, ty] = inverseTranslation(m);
+    return {f.inverse[0] * x + f.inverse[2] * y + tx, f.inverse[1] * x + f.inverse[3] * y + ty};
+}
+
+bool PixelText::show(cairo_t* cr, const double (&matrix)[6], double em, std::string_view text,
+                     Rgb rgb) {
+    const Face& f = face(cr, matrix, em);
+    if (!f.font) return false;
+    const Run* r = findRun(f.font, text, runHash(f.font, text));
+    if (!r) {
+        // Laid out (and its new glyphs rendered) by cairo with the text's own matrix.
+        cairo_save(cr);
+        cairo_matrix_t cm;
+        cairo_matrix_init(&cm, matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]);
+        cairo_transform(cr, &cm);
+        cairo_set_font_size(cr, em);
+        r = &run(cr, f.font, text);
+        cairo_restore(cr);
+    }
+    if (!r->paintable) return false;
+    // Cairo lays a text out from the current point.
+    auto [ux, uy] = userOrigin(f, matrix);
+    const double mxx = matrix[0], myx = matrix[1], mxy = matrix[2], myy = matrix[3];
+    const double mx0 = matrix[4], my0 = matrix[5];
     placed_.clear();
     int x0 = width_, y0 = bottom_, x1 = 0, y1 = top_;
-    for (std::size_t i = 0; i < r.glyphs.size(); ++i) {
+    for (std::size_t i = 0; i < r->glyphs.size(); ++i) {
         // As cairo moves a point from user space to the device.
-        double dx = m.xx * ux + m.xy * uy, dy = m.yx * ux + m.yy * uy;
-        dx += m.x0;
-        dy += m.y0;
-        ux += r.advance[i].first;
-        uy += r.advance[i].second;
-        const Glyph* g = r.glyphs[i];
+        double dx = mxx * ux + mxy * uy, dy = myx * ux + myy * uy;
+        dx += mx0;
+        dy += my0;
+        ux += r->advance[i].first;
+        uy += r->advance[i].second;
+        const Glyph* g = r->glyphs[i];
         if (g->alpha.empty()) continue;
         if (!std::isfinite(dx) || !std::isfinite(dy) || std::abs(dx) > 1e6 || std::abs(dy) > 1e6)
             return false;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -114,11 +115,13 @@ bool solid(const DisplayList& list, const Primitive& p, const View& view) {
 }
 
 // The pixel outline of a solid polyline or elliptic arc (with `dashed`, of one that shows
-// dashed) for PixelStrokes: the arc as chords within cairo's tolerance (0.1 px); those of an
-// arc of more than half a turn at least a line width long, so that its ends stay apart.
-// False for other primitives and for arcs too small or too flat for that.
+// dashed) for PixelStrokes: the arc as chords within cairo's tolerance (0.1 px). `convex`
+// when its parts keep apart as PixelStrokes::stroke() takes it on trust: a whole ellipse,
+// an arc of at most half a turn, or one of more whose chords are a line width long, so
+// that its ends stay apart. False for other primitives and for ellipses larger than
+// PixelStrokes takes.
 bool thinLine(const DisplayList& list, const Primitive& p, const View& view, std::vector<Pt>& px,
-              bool& closed, bool dashed = false) {
+              bool& closed, bool& convex, bool dashed = false) {
     if (p.kind != PrimitiveKind::Polyline && p.kind != PrimitiveKind::Ellipse) return false;
     if (solid(list, p, view) == dashed) return false;
     auto pts = list.points(p);
@@ -126,6 +129,7 @@ bool thinLine(const DisplayList& list, const Primitive& p, const View& view, std
     if (p.kind == PrimitiveKind::Polyline) {
         for (Pt q : pts) px.push_back(view.toPixel(q));
         closed = p.closed;
+        convex = false;
         return true;
     }
     auto [t0, t1] = list.params(p);
@@ -138,15 +142,20 @@ bool thinLine(const DisplayList& list, const Primitive& p, const View& view, std
     double root = std::sqrt(std::max(0.0, sum * sum - 4 * det * det));
     double major = std::sqrt((sum + root) / 2), minor = std::sqrt(std::max(0.0, sum - root) / 2);
     constexpr double kTolerance = 0.1;
-    if (!(major > 2 * kTolerance) || !(major <= PixelStrokes::kMaxSide)) return false;
+    if (!(major >= 0) || !(major <= PixelStrokes::kMaxSide)) return false;
     double sweep = t1 - t0;
     if (!(sweep > 0) || !(sweep <= 2 * kPi + 1e-9)) return false;
-    double step = 2 * std::acos(1 - kTolerance / major);
+    // An ellipse within the tolerance of its centre is all pen: eight chords a turn do.
+    double step = major > 2 * kTolerance ? 2 * std::acos(1 - kTolerance / major) : kPi / 4;
     int n = std::max(1, static_cast<int>(std::ceil(sweep / step)));
     closed = sweep >= 2 * kPi - 1e-9;
     // A whole ellipse is a convex loop and an arc of at most half a turn cannot come back
     // to itself: PixelStrokes takes them with chords of any length.
-    if (!closed && sweep > kPi && 2 * minor * std::sin(sweep / n / 2) < 1) return false;
+    convex = closed || sweep <= kPi || 2 * minor * std::sin(sweep / n / 2) >= 1;
+    // Another arc is painted as the union of its chords' strokes, sampled: in chords
+    // within half the tolerance it stays as near cairo's own flattening as the rest.
+    if (!convex && major > 2 * kTolerance)
+        n = static_cast<int>(std::ceil(sweep / (2 * std::acos(1 - kTolerance / 2 / major))));
     flattenEllipse(c, u, v, t0, t1, n, px);
     return true;
 }
@@ -292,6 +301,20 @@ bool reaches(const DisplayList& list, const Primitive& p, const View& view, cons
             high = pts[0].y + reach;
             break;
         }
+        case PrimitiveKind::Polyline:
+        case PrimitiveKind::Polygon: {
+            // Only the rows matter: the points' heights, in one pass without the bounds'
+            // other sides (every primitive is asked once a band).
+            low = std::numeric_limits<double>::infinity();
+            high = -low;
+            for (Pt q : list.points(p)) {
+                if (!std::isfinite(q.x) || !std::isfinite(q.y)) continue;
+                low = std::min(low, q.y);
+                high = std::max(high, q.y);
+            }
+            if (low > high) return true;
+            break;
+        }
         default: {
             Extents e = list.bounds(p);
             if (e.empty()) return true;
@@ -335,7 +358,7 @@ void paintBand(unsigned char* data, int stride, const Band& band, const DisplayL
     std::vector<Pt> px;
     for (const Primitive& p : list.primitives()) {
         if (!shows(p) || !reaches(list, p, view, band)) continue;
-        bool closed = false;
+        bool closed = false, convex = false;
         if (p.kind == PrimitiveKind::Text) {
             TextRun r = list.text(p);
             TextMatrix t = textMatrix(r, view);
@@ -345,15 +368,11 @@ void paintBand(unsigned char* data, int stride, const Band& band, const DisplayL
             if (t.capPixels <= PixelText::kMaxCapPixels) {
                 if (cairoLast) cairo_surface_flush(surface.get());
                 cairoLast = false;
-                // The context as paintPrimitive sets it for the text.
-                cairo_save(cr.get());
-                cairo_matrix_t m;
-                cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.e, t.f);
-                cairo_transform(cr.get(), &m);
-                cairo_set_font_size(cr.get(), metrics.emPerCapHeight());
-                const bool done = texts.show(cr.get(), r.text, resolveColor(p.color, bg));
-                cairo_restore(cr.get());
-                if (done) continue;
+                // With the matrix and size paintPrimitive shows it with.
+                const double m[6] = {t.a, t.b, t.c, t.d, t.e, t.f};
+                if (texts.show(cr.get(), m, metrics.emPerCapHeight(), r.text,
+                               resolveColor(p.color, bg)))
+                    continue;
             }
         }
         if (oneRing(list, p, view, px)) {
@@ -371,15 +390,15 @@ void paintBand(unsigned char* data, int stride, const Band& band, const DisplayL
             }
         }
         const bool dot = p.kind == PrimitiveKind::Dot;
-        if (dot || thinLine(list, p, view, px, closed)) {
+        if (dot || thinLine(list, p, view, px, closed, convex)) {
             if (cairoLast) cairo_surface_flush(surface.get());
             cairoLast = false;
             const Rgb rgb = resolveColor(p.color, bg);
             if (dot ? direct.dot(view.toPixel(list.points(p)[0]), rgb)
-                    : direct.stroke(px, closed, p.kind == PrimitiveKind::Ellipse, rgb) ||
+                    : direct.stroke(px, closed, convex, rgb) ||
                           direct.strokeOverlapping(px, closed, rgb))
                 continue;
-        } else if (thinLine(list, p, view, px, closed, true)) {
+        } else if (thinLine(list, p, view, px, closed, convex, true)) {
             if (cairoLast) cairo_surface_flush(surface.get());
             cairoLast = false;
             if (direct.dashed(px, closed, pixelDashes(list, p, view), resolveColor(p.color, bg)))

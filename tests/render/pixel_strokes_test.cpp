@@ -239,6 +239,10 @@ TEST(PixelStrokes, DashedLinesLookAsCairoDashesThem) {
     std::vector<Pt> arc;  // half a circle in many short pieces
     for (int i = 0; i <= 60; ++i)
         arc.push_back({20 + 14 * std::cos(i * kPi / 60), 22 - 14 * std::sin(i * kPi / 60)});
+    std::vector<Pt> smallCircle;  // 1.5 px across: its dashes touch across it
+    for (int i = 0; i < 12; ++i)
+        smallCircle.push_back(
+            {20.3 + 0.75 * std::cos(i * kPi / 6), 19.6 + 0.75 * std::sin(i * kPi / 6)});
     const DashCase cases[] = {
         {"along a row", {{3, 10.5}, {36, 10.5}}, false, {4, 2}},
         {"steep, ending in a gap", {{10.2, 3.7}, {14.9, 35.1}}, false, {5.5, 3.25}},
@@ -258,6 +262,16 @@ TEST(PixelStrokes, DashedLinesLookAsCairoDashesThem) {
         {"curve of many short pieces", arc, false, {4, 2}},
         // The line ends where a dash begins: cairo puts a dot there.
         {"ending where a dash begins", {{3, 10.5}, {3 + 4 + 2 + 4 + 2, 10.5}}, false, {4, 2}},
+        // Dashes that come near each other or themselves are one shape: their union.
+        {"dashes meeting across a sharp turn", {{5, 30}, {20, 5}, {35, 30}}, false, {28.5, 1.2}},
+        {"dashes passing close by each other",
+         {{5, 10}, {30, 10}, {30, 10.8}, {5, 10.8}},
+         false,
+         {4, 2}},
+        // Its first dashes keep apart and are painted before the last, which turns right
+        // back, is found.
+        {"the last dash turning right back", {{5, 10}, {30, 10}, {27, 10}}, false, {6, 4}},
+        {"a small dashed circle", smallCircle, true, {2, 1.5}},
     };
     for (const DashCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,8 +284,6 @@ TEST(PixelStrokes, DashedLinesLookAsCairoDashesThem) {
     const DashCase refused[] = {
         {"gaps narrower than the line", {{3, 10.5}, {36, 10.5}}, false, {4, 0.8}},
         {"dots", {{3, 10.5}, {36, 10.5}}, false, {0, 2}},
-        {"dashes meeting across a sharp turn", {{5, 30}, {20, 5}, {35, 30}}, false, {28.5, 1.2}},
-        {"passes close by itself", {{5, 10}, {30, 10}, {30, 10.8}, {5, 10.8}}, false, {4, 2}},
         {"reaches the edge", {{0.2, 10}, {20, 10}}, false, {4, 2}},
     };
     for (const DashCase& c : refused) {
@@ -332,16 +344,102 @@ TEST(PixelText, TextsLookAsCairoShowsThem) {
         // Painted in two bands, as the PNG writer paints on two threads.
         for (auto [top, bottom] : {std::pair{0, 21}, std::pair{21, kSize}}) {
             cairo_t* dc = direct.context();
-            cairo_transform(dc, &m);
-            cairo_set_font_size(dc, metrics.emPerCapHeight());
             PixelText texts(cairo_image_surface_get_data(direct.surface()), kSize, kSize,
                             cairo_image_surface_get_stride(direct.surface()), top, bottom);
-            ASSERT_TRUE(texts.show(dc, c.text, kInk));
+            const double matrix[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+            ASSERT_TRUE(texts.show(dc, matrix, metrics.emPerCapHeight(), c.text, kInk));
             cairo_destroy(dc);
         }
         EXPECT_FALSE(direct.untouched());
         // The same glyph images at the same places: at most a level of rounding apart.
         EXPECT_LE(byCairo.distance(direct), 2);
+    }
+}
+
+TEST(PixelText, TextsOfOneMatrixAreLaidOutWhereCairoLaysThem) {
+    // The painter asks cairo where the first text of a matrix goes and works out the
+    // others itself: origins on and beside the halves of a pixel, where rounding decides.
+    TextMetrics metrics;
+    for (double angle : {0.0, 35.0}) {
+        SCOPED_TRACE(angle);
+        const double a = angle * kPi / 180, s = 1.3;
+        Canvas byCairo, direct;
+        cairo_t* cr = byCairo.context();
+        cairo_t* dc = direct.context();
+        PixelText texts(cairo_image_surface_get_data(direct.surface()), kSize, kSize,
+                        cairo_image_surface_get_stride(direct.surface()), 0, kSize);
+        const double xx = s * std::cos(a), yx = -s * std::sin(a), xy = s * std::sin(a),
+                     yy = s * std::cos(a);
+        // The matrix's first text and 1500 others laid out off the picture: every text
+        // below is placed by the painter alone, its run found among many.
+        const double away[6] = {xx, yx, xy, yy, -500, -500};
+        ASSERT_TRUE(texts.show(dc, away, metrics.emPerCapHeight(), "E1", kInk));
+        for (int i = 0; i < 1500; ++i)
+            texts.show(dc, away, metrics.emPerCapHeight(), std::to_string(i), kInk);
+        for (int i = 0; i < 24; ++i) {
+            const double x = 3.5 + (i % 4) * 9 + (i % 3 - 1) / 512.0;
+            const double y = 5.5 + (i / 4) * 6 + (i % 5 - 2) / 256.0;
+            const double m[6] = {xx, yx, xy, yy, x, y};
+            cairo_save(cr);
+            cairo_matrix_t cm;
+            cairo_matrix_init(&cm, m[0], m[1], m[2], m[3], m[4], m[5]);
+            cairo_transform(cr, &cm);
+            cairo_set_font_size(cr, metrics.emPerCapHeight());
+            cairo_move_to(cr, 0, 0);
+            cairo_show_text(cr, "E1");
+            cairo_restore(cr);
+            ASSERT_TRUE(texts.show(dc, m, metrics.emPerCapHeight(), "E1", kInk)) << i;
+        }
+        cairo_destroy(cr);
+        cairo_destroy(dc);
+        cairo_surface_flush(byCairo.surface());
+        EXPECT_LE(byCairo.distance(direct), 2);
+    }
+}
+
+TEST(PngWriter, SmallArcsLookAsCairoPaintsThem) {
+    // Arcs the writer paints straight into the pixels: all pen (well within a pixel) or
+    // more than half a turn in chords shorter than the line is wide.
+    struct ArcCase {
+        const char* name;
+        Pt center, u, v;
+        double t0, t1;
+    };
+    const ArcCase cases[] = {
+        {"circle within a pixel", {8.3, 20.6}, {0.15, 0}, {0, 0.15}, 0, 2 * kPi},
+        {"arc within a pixel", {20.6, 20.2}, {0.1, 0.02}, {-0.01, 0.05}, 0.3, 1.7 * kPi},
+        {"circle of no size", {30.2, 19.7}, {0, 0}, {0, 0}, 0, 2 * kPi},
+        {"most of a small circle", {10.4, 12.3}, {1, 0}, {0, 1}, 0.2, 1.9 * kPi},
+        {"most of a small ellipse", {26.7, 10.1}, {2.2, 0.4}, {-0.3, 1.2}, -1, 0.8 * kPi},
+    };
+    View view;
+    view.width = view.height = kSize;
+    TextMetrics metrics;
+    for (const ArcCase& a : cases) {
+        SCOPED_TRACE(a.name);
+        DisplayList list;
+        list.addEllipse(kInk, a.center, a.u, a.v, a.t0, a.t1);
+        Canvas byCairo;
+        cairo_t* c = byCairo.context();
+        paintPrimitive(c, list, list.primitives()[0], view, Background::Dark, metrics);
+        cairo_destroy(c);
+        cairo_surface_flush(byCairo.surface());
+        rendertest::ScratchDir dir;
+        std::string error;
+        const std::string file = (dir / "arc.png").string();
+        ASSERT_TRUE(writePng(list, view, Background::Dark, metrics, file, error)) << error;
+        // Read back onto a canvas of the same backdrop.
+        cairo_surface_t* direct = cairo_image_surface_create_from_png(file.c_str());
+        ASSERT_EQ(cairo_surface_status(direct), CAIRO_STATUS_SUCCESS);
+        Canvas written;
+        cairo_t* w = cairo_create(written.surface());
+        cairo_set_source_surface(w, direct, 0, 0);
+        cairo_paint(w);
+        cairo_destroy(w);
+        cairo_surface_destroy(direct);
+        cairo_surface_flush(written.surface());
+        EXPECT_FALSE(written.untouched());
+        EXPECT_LE(byCairo.distance(written), kTolerance);
     }
 }
 
