@@ -12,7 +12,7 @@
 
 namespace arxhost::dxf::scan {
 
-inline constexpr std::size_t kScanPadding = 16;
+inline constexpr std::size_t kScanPadding = 32;
 
 // Writes the offset of every '\n' in [p, p + n) to out (room for n entries); answers how
 // many there are. Reads only [p, p + n).
@@ -24,7 +24,7 @@ std::size_t lineEndsPortable(const char* p, std::size_t n, std::uint32_t* out);
 // the caller parses the slow way. Reads 4 bytes at p.
 bool shortCode(const char* p, std::size_t n, int& code);
 
-// Bit i of each mask stands for byte i of a value of at most 16 bytes (read 16 at p).
+// Bit i of each mask stands for byte i of a value of at most 32 bytes (read 32 at p).
 struct ValueShape {
     std::uint32_t blank = 0;     // ' ' or '\t'
     std::uint32_t number = 0;    // a digit or a sign

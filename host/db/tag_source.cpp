@@ -103,26 +103,35 @@ private:
         return v;
     }
 
+    // A drawing has few distinct code lines: each short one is parsed once and then found
+    // by its bytes and length (key 0: no line).
+    static std::uint64_t codeKey(const char* p, std::size_t n) {
+        std::uint32_t w;
+        std::memcpy(&w, p, 4);
+        return (w & (~0ull >> (64 - 8 * n))) | static_cast<std::uint64_t>(n) << 32;
+    }
+    std::uint64_t& codeSlot(std::uint64_t key) {
+        return codes_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kCodeSlotBits)];
+    }
+    // The code of a short code line [p, ce) seen before.
+    bool knownCode(const char* p, const char* ce, int& code) {
+        const auto n = static_cast<std::size_t>(ce - p);
+        if (n - 1 >= 4) return false;
+        const std::uint64_t key = codeKey(p, n);
+        const std::uint64_t slot = codeSlot(key);
+        if ((slot & kKeyBits) != key) return false;
+        code = static_cast<int>(slot >> 40);
+        return true;
+    }
+
     // The code of a code line [p, ce) (without its line end), or false with the reason
-    // in `error` (or an empty reason for blank lines that end the file).
+    // in `error`.
     bool readCode(const char* p, const char* ce, int& code, std::string& error) {
         const auto n = static_cast<std::size_t>(ce - p);
-        if (n - 1 < 4) {
-            // A drawing has few distinct code lines: each short one is parsed once and then
-            // found by its bytes.
-            std::uint32_t w;
-            std::memcpy(&w, p, 4);
-            const std::uint64_t bytes = w & (~0ull >> (64 - 8 * n));
-            const std::uint64_t key = bytes | static_cast<std::uint64_t>(n) << 32;
-            CodeSlot& slot = codes_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kCodeSlotBits)];
-            if (slot.key == key) {
-                code = slot.code;
-                return true;
-            }
-            if (scan::shortCode(p, n, code)) {
-                slot = {key, code};
-                return true;
-            }
+        if (n - 1 < 4 && scan::shortCode(p, n, code)) {
+            const std::uint64_t key = codeKey(p, n);
+            codeSlot(key) = key | static_cast<std::uint64_t>(code) << 40;
+            return true;
         }
         const char* cb = p;
         while (cb < ce && *cb == ' ') ++cb;
@@ -163,7 +172,30 @@ private:
         std::size_t pos = 0, line = 0;  // line: the next line end of `ends`
         std::string scratch, error;
         for (;;) {
-            // Code line.
+            // Groups with both lines ending in the block, without surprises: most of them.
+            for (; line + 1 < lines; line += 2) {
+                const char* p = base + pos;
+                const char* ce = base + ends[line];
+                const char* v = ce + 1;
+                const char* ve = base + ends[line + 1];
+                if (ce > p && ce[-1] == '\r') --ce;
+                if (ve > v && ve[-1] == '\r') --ve;
+                int code;
+                if (!knownCode(p, ce, code) && !readCode(p, ce, code, error))
+                    break;  // refused below, with its place
+                RawTag t;
+                t.code = code;
+                t.value = std::string_view(v, static_cast<std::size_t>(ve - v));
+                t.flags = 0;
+                if (quickCheck(t))
+                    b.groups.push_back({t.value.data(), static_cast<std::uint32_t>(t.value.size()),
+                                        static_cast<std::int16_t>(code), t.flags});
+                else if (!take(b, code, v, ve, scratch, error))
+                    return fail(b, line_ + 1, error);
+                line_ += 2;
+                pos = static_cast<std::size_t>(ends[line + 1]) + 1;
+            }
+            // One group the careful way: a code line to refuse, or the block's last lines.
             const char* p = base + pos;
             const bool codeEnds = line < lines;
             if (!codeEnds && !eof_) return pos;
@@ -188,25 +220,33 @@ private:
                 return fail(b, codeLineNo, "the file ends after group code " + std::to_string(code) + " without its value");
             const char* ve = valueEnds ? base + ends[line + 1] : end;
             if (ve > v && ve[-1] == '\r') --ve;
-            RawTag t;
-            t.code = code;
-            t.value = std::string_view(v, static_cast<std::size_t>(ve - v));
-            t.line = codeLineNo;
-            t.flags = 0;
-            if (!quickCheck(t) && !normalizeValue(t, scratch, error))
-                return fail(b, codeLineNo, error);
-            SplitGroup g{t.value.data(), static_cast<std::uint32_t>(t.value.size()),
-                         static_cast<std::int16_t>(code), t.flags};
-            if (t.value.data() < base || t.value.data() > end) {
-                moved_.push_back({b.groups.size(), b.extra.size()});
-                b.extra.insert(b.extra.end(), t.value.begin(), t.value.end());
-            }
-            b.groups.push_back(g);
+            if (!take(b, code, v, ve, scratch, error)) return fail(b, codeLineNo, error);
             line_ += 2;
             line += 2;
             pos = valueEnds ? static_cast<std::size_t>(ends[line - 1]) + 1 : size;
             if (pos >= size) return pos;
         }
+    }
+
+    // Checks the value [v, ve) of group `code` and adds the group to the block; false with
+    // the reason in `error` when the value is unusable.
+    bool take(Block& b, int code, const char* v, const char* ve, std::string& scratch,
+              std::string& error) {
+        RawTag t;
+        t.code = code;
+        t.value = std::string_view(v, static_cast<std::size_t>(ve - v));
+        t.line = line_ + 1;
+        t.flags = 0;
+        if (!quickCheck(t)) {
+            if (!normalizeValue(t, scratch, error)) return false;
+            if (t.value.data() == scratch.data()) {
+                moved_.push_back({b.groups.size(), b.extra.size()});
+                b.extra.insert(b.extra.end(), t.value.begin(), t.value.end());
+            }
+        }
+        b.groups.push_back({t.value.data(), static_cast<std::uint32_t>(t.value.size()),
+                            static_cast<std::int16_t>(code), t.flags});
+        return true;
     }
 
     std::size_t fail(Block& b, long line, const std::string& what) {
@@ -221,13 +261,10 @@ private:
     long line_ = 0;
     std::string carry_;
     std::unique_ptr<std::uint32_t[]> ends_;  // line ends of the block being split
-    // Short code lines seen, by their bytes and length (key 0: none).
-    struct CodeSlot {
-        std::uint64_t key;
-        int code;
-    };
+    // Short code lines seen: the key in the low 40 bits, the code (below 10000) above.
     static constexpr unsigned kCodeSlotBits = 8;
-    std::array<CodeSlot, 1u << kCodeSlotBits> codes_{};
+    static constexpr std::uint64_t kKeyBits = (1ull << 40) - 1;
+    std::array<std::uint64_t, 1u << kCodeSlotBits> codes_{};
     std::size_t endsCapacity_ = 0;
     std::vector<std::pair<std::size_t, std::size_t>> moved_;  // group, offset in `extra`
 };
@@ -491,9 +528,9 @@ bool quickCheck(RawTag& t) {
             return false;
     }
     // A number: blanks around, inside only digits, signs, points and exponents.
-    if (v.empty() || v.size() > 16) return false;
+    if (v.empty() || v.size() > 32) return false;
     const scan::ValueShape s = scan::valueShape(v.data(), v.size());
-    const std::uint32_t all = (1u << v.size()) - 1;
+    const std::uint32_t all = ~0u >> (32 - v.size());
     if ((s.blank | s.number | s.fraction) != all) return false;
     const std::uint32_t body = all & ~s.blank;
     if (body == 0) return false;

@@ -84,15 +84,15 @@ TEST(LineScan, ShortCodeLinesAreExactlyBlanksThenDigits) {
 
 TEST(LineScan, ValueShapesAgreeAndStopAtTheEnd) {
     for (unsigned seed = 0; seed < 400; ++seed) {
-        const std::string bytes = randomBytes(32, seed);
-        for (std::size_t n = 0; n <= 16; ++n) {
+        const std::string bytes = randomBytes(64, seed);
+        for (std::size_t n = 0; n <= 32; ++n) {
             const scan::ValueShape v = scan::valueShape(bytes.data(), n);
             const scan::ValueShape p = scan::valueShapePortable(bytes.data(), n);
             ASSERT_EQ(v.blank, p.blank) << seed << " " << n;
             ASSERT_EQ(v.number, p.number) << seed << " " << n;
             ASSERT_EQ(v.fraction, p.fraction) << seed << " " << n;
             ASSERT_EQ(v.special, p.special) << seed << " " << n;
-            ASSERT_EQ((v.blank | v.number | v.fraction | v.special) >> n, 0u);
+            ASSERT_EQ(static_cast<std::uint64_t>(v.blank | v.number | v.fraction | v.special) >> n, 0u);
         }
     }
     const scan::ValueShape s = scan::valueShapePortable(" -1.5e3\t9", 9);
