@@ -3,15 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace arxhost::dxf::scan {
-
-namespace {
-constexpr std::uint32_t lowBits(std::size_t n) { return n >= 32 ? ~0u : (1u << n) - 1; }
-}  // namespace
 
 std::size_t lineEndsPortable(const char* p, std::size_t n, std::uint32_t* out) {
     std::size_t k = 0;
@@ -25,10 +17,12 @@ ValueShape valueShapePortable(const char* p, std::size_t n) {
     for (std::size_t i = 0; i < n && i < 32; ++i) {
         const auto c = static_cast<unsigned char>(p[i]);
         const std::uint32_t bit = 1u << i;
-        if (c == ' ' || c == '\t') s.blank |= bit;
-        if ((c >= '0' && c <= '9') || c == '-' || c == '+') s.number |= bit;
-        if (c == '.' || c == 'e' || c == 'E') s.fraction |= bit;
-        if (c >= 0x80 || c == '\\') s.special |= bit;
+        if (c == ' ' || c == '\t')
+            s.blank |= bit;
+        else if (c == '.' || c == 'e' || c == 'E')
+            s.fraction |= bit;
+        else if (!((c >= '0' && c <= '9') || c == '-' || c == '+'))
+            s.other |= bit;
     }
     return s;
 }
@@ -60,66 +54,10 @@ std::size_t lineEnds(const char* p, std::size_t n, std::uint32_t* out) {
     return k;
 }
 
-namespace {
-// The shape of 16 bytes at p, as masks of their 16 bits.
-inline ValueShape shape16(const char* p) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    auto eq = [&x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
-    auto bits = [](__m128i m) { return static_cast<std::uint32_t>(_mm_movemask_epi8(m)); };
-    // A digit is a byte whose distance from '0' is at most 9, unsigned.
-    const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
-    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-    ValueShape s;
-    s.blank = bits(_mm_or_si128(eq(' '), eq('\t')));
-    s.number = bits(_mm_or_si128(digit, _mm_or_si128(eq('-'), eq('+'))));
-    s.fraction = bits(_mm_or_si128(eq('.'), _mm_or_si128(eq('e'), eq('E'))));
-    s.special = bits(_mm_or_si128(x, eq('\\')));
-    return s;
-}
-}  // namespace
-
-ValueShape valueShape(const char* p, std::size_t n) {
-    ValueShape s = shape16(p);
-    if (n > 16) {
-        const ValueShape high = shape16(p + 16);
-        s.blank |= high.blank << 16;
-        s.number |= high.number << 16;
-        s.fraction |= high.fraction << 16;
-        s.special |= high.special << 16;
-    }
-    const std::uint32_t within = lowBits(n);
-    s.blank &= within;
-    s.number &= within;
-    s.fraction &= within;
-    s.special &= within;
-    return s;
-}
-
-bool plainText(const char* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i bad = _mm_or_si128(x, _mm_cmpeq_epi8(x, _mm_set1_epi8('\\')));
-        const std::size_t left = n - i;
-        if (static_cast<std::uint32_t>(_mm_movemask_epi8(bad)) & lowBits(left < 16 ? left : 16))
-            return false;
-    }
-    return true;
-}
-
 #else
 
 std::size_t lineEnds(const char* p, std::size_t n, std::uint32_t* out) {
     return lineEndsPortable(p, n, out);
-}
-
-ValueShape valueShape(const char* p, std::size_t n) { return valueShapePortable(p, n); }
-
-bool plainText(const char* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (c >= 0x80 || c == '\\') return false;
-    }
-    return true;
 }
 
 #endif

@@ -23,9 +23,62 @@ namespace {
 constexpr std::size_t kBlockSize = 1u << 18;
 constexpr std::size_t kMaxLine = 64u << 20;  // longer lines are taken as a broken file
 
+std::string_view trimmedValue(std::string_view v);
+bool checkRange(RawTag& t, ValueKind k, long long n, std::string& error);
+
 // Checks the common values of a block (padded for scan's word reads) without a call per
 // value; false leaves the value to normalizeValue, which decides and words the errors.
-bool quickCheck(RawTag& t);
+[[gnu::always_inline]] inline bool quickCheck(RawTag& t) {
+    const ValueKind k = kindOf(t.code);
+    const std::string_view v = t.value;
+    switch (k) {
+        case ValueKind::Text:
+            return scan::plainText(v.data(), v.size());
+        case ValueKind::Handle:
+        case ValueKind::Binary:
+            t.value = trimmedValue(v);
+            return true;
+        case ValueKind::Real:
+        case ValueKind::Int16:
+        case ValueKind::Int32:
+        case ValueKind::Int64:
+        case ValueKind::Bool:
+            break;
+        default:
+            return false;
+    }
+    // A number: blanks around, inside only digits, signs, points and exponents.
+    if (v.empty() || v.size() > 32) return false;
+    const scan::ValueShape s = scan::valueShape(v.data(), v.size());
+    const std::uint32_t all = ~0u >> (32 - v.size());
+    if (s.other) return false;
+    const std::uint32_t body = all & ~s.blank;
+    if (body == 0) return false;
+    const auto from = static_cast<std::size_t>(std::countr_zero(body));
+    const auto to = static_cast<std::size_t>(32 - std::countl_zero(body));
+    if (body != (all >> (v.size() - to) & ~((1u << from) - 1))) return false;
+    const std::string_view number = v.substr(from, to - from);
+    if (k == ValueKind::Real) {
+        t.value = number;
+        return true;
+    }
+    // A plain whole number, "-" at most in front; anything else the slow way.
+    if (s.fraction) return false;
+    const bool negative = number[0] == '-';
+    if (negative && number.size() == 1) return false;
+    long long n = 0;
+    for (std::size_t i = negative; i < number.size(); ++i) {
+        const auto digit = static_cast<unsigned>(number[i] - '0');
+        if (digit > 9) return false;
+        n = n * 10 + digit;
+    }
+    RawTag checked = t;
+    checked.value = number;
+    std::string unused;
+    if (!checkRange(checked, k, negative ? -n : n, unused)) return false;
+    t = checked;
+    return true;
+}
 
 // Groups of one block of an ASCII file. The values point into the block's bytes (or into
 // `extra` for the few the checks rewrote), so a block is handed on without copying.
@@ -506,58 +559,6 @@ bool checkRange(RawTag& t, ValueKind k, long long n, std::string& error) {
     }
     error = outOfRangeMessage(t.code, std::to_string(n));
     return false;
-}
-
-bool quickCheck(RawTag& t) {
-    const ValueKind k = kindOf(t.code);
-    const std::string_view v = t.value;
-    switch (k) {
-        case ValueKind::Text:
-            return scan::plainText(v.data(), v.size());
-        case ValueKind::Handle:
-        case ValueKind::Binary:
-            t.value = trimmedValue(v);
-            return true;
-        case ValueKind::Real:
-        case ValueKind::Int16:
-        case ValueKind::Int32:
-        case ValueKind::Int64:
-        case ValueKind::Bool:
-            break;
-        default:
-            return false;
-    }
-    // A number: blanks around, inside only digits, signs, points and exponents.
-    if (v.empty() || v.size() > 32) return false;
-    const scan::ValueShape s = scan::valueShape(v.data(), v.size());
-    const std::uint32_t all = ~0u >> (32 - v.size());
-    if ((s.blank | s.number | s.fraction) != all) return false;
-    const std::uint32_t body = all & ~s.blank;
-    if (body == 0) return false;
-    const auto from = static_cast<std::size_t>(std::countr_zero(body));
-    const auto to = static_cast<std::size_t>(32 - std::countl_zero(body));
-    if (body != (all >> (v.size() - to) & ~((1u << from) - 1))) return false;
-    const std::string_view number = v.substr(from, to - from);
-    if (k == ValueKind::Real) {
-        t.value = number;
-        return true;
-    }
-    // A plain whole number, "-" at most in front; anything else the slow way.
-    if (s.fraction) return false;
-    const bool negative = number[0] == '-';
-    if (negative && number.size() == 1) return false;
-    long long n = 0;
-    for (std::size_t i = negative; i < number.size(); ++i) {
-        const auto digit = static_cast<unsigned>(number[i] - '0');
-        if (digit > 9) return false;
-        n = n * 10 + digit;
-    }
-    RawTag checked = t;
-    checked.value = number;
-    std::string unused;
-    if (!checkRange(checked, k, negative ? -n : n, unused)) return false;
-    t = checked;
-    return true;
 }
 
 }  // namespace

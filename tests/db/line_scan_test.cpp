@@ -89,15 +89,14 @@ TEST(LineScan, ValueShapesAgreeAndStopAtTheEnd) {
             const scan::ValueShape v = scan::valueShape(bytes.data(), n);
             const scan::ValueShape p = scan::valueShapePortable(bytes.data(), n);
             ASSERT_EQ(v.blank, p.blank) << seed << " " << n;
-            ASSERT_EQ(v.number, p.number) << seed << " " << n;
             ASSERT_EQ(v.fraction, p.fraction) << seed << " " << n;
-            ASSERT_EQ(v.special, p.special) << seed << " " << n;
-            ASSERT_EQ(static_cast<std::uint64_t>(v.blank | v.number | v.fraction | v.special) >> n, 0u);
+            ASSERT_EQ(v.other, p.other) << seed << " " << n;
+            ASSERT_EQ(static_cast<std::uint64_t>(v.blank | v.fraction | v.other) >> n, 0u);
         }
     }
-    const scan::ValueShape s = scan::valueShapePortable(" -1.5e3\t9", 9);
-    EXPECT_EQ(s.blank, 0b010000001u);
-    EXPECT_EQ(s.number, 0b101010110u);
+    const scan::ValueShape s = scan::valueShapePortable(" -1.5e3\t9x\\\x80", 12);
+    EXPECT_EQ(s.blank, 0b000010000001u);
+    EXPECT_EQ(s.other, 0b111000000000u);
     EXPECT_EQ(s.fraction, 0b000101000u);
 }
 
