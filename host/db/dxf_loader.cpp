@@ -825,9 +825,17 @@ Acad::ErrorStatus loadDxf(DbImpl& db, const std::string& path, int shareMode,
         }
         src = openBinarySource(std::move(data));
     } else {
-        // Large files are split into groups on a second thread while this one builds.
+        // Large files are split into groups on a second thread while this one builds;
+        // that thread, the faster, also faults in the memory the next records go to. What
+        // is left of the file bounds it (packed groups take less than their text, a stub
+        // stands for well over 100 bytes), so little is faulted in that stays unused.
         auto size = static_cast<std::size_t>(st.st_size);
-        src = openAsciiSource(f.fd(), size, size > (4u << 20));
+        auto ahead = [&db](std::size_t read, std::size_t total) {
+            const std::size_t left = total > read ? total - read : 0;
+            db.arena.populateAhead(std::min<std::size_t>(left, 4u << 20));
+            db.stubs.populateAhead(std::min<std::size_t>(left / 100, 16384));
+        };
+        src = openAsciiSource(f.fd(), size, size > (4u << 20), ahead);
     }
     db.fileName = from ? from->dwgPath : path;
     // About one object per 170 bytes of a typical drawing: the handle index is sized once.

@@ -127,6 +127,7 @@ public:
             }
             if (n == 0) eof_ = true;
             size += static_cast<std::size_t>(n);
+            read_ += static_cast<std::size_t>(n);
         }
         // The scans that read whole words may look past the bytes read, never at garbage.
         std::memset(b.bytes.get() + size, 0, scan::kScanPadding);
@@ -148,6 +149,8 @@ public:
         carry_.assign(b.bytes.get() + used, size - used);
         return b;
     }
+
+    std::size_t bytesRead() const { return read_; }
 
 private:
     static std::string_view trim(std::string_view v) {
@@ -312,6 +315,7 @@ private:
     std::size_t sizeHint_;
     bool eof_ = false;
     long line_ = 0;
+    std::size_t read_ = 0;  // bytes of the file read so far
     std::string carry_;
     std::unique_ptr<std::uint32_t[]> ends_;  // line ends of the block being split
     // Short code lines seen: the key in the low 40 bits, the code (below 10000) above.
@@ -325,7 +329,8 @@ private:
 // Hands out the groups of blocks, read here or on a second thread.
 class AsciiSource : public TagSource {
 public:
-    AsciiSource(int fd, std::size_t size, bool readAhead) : reader_(fd, size) {
+    AsciiSource(int fd, std::size_t size, bool readAhead, WorkAhead ahead)
+        : reader_(fd, size), size_(size), ahead_(std::move(ahead)) {
         if (readAhead) worker_ = std::thread([this] { produce(); });
         threaded_ = readAhead;
     }
@@ -382,6 +387,7 @@ private:
             }
             Block b = reader_.read(std::move(spare));
             bool last = b.last;
+            if (ahead_ && !last) ahead_(reader_.bytesRead(), size_);
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [this] { return queue_.size() < kQueued || stop_; });
             if (stop_) return;
@@ -392,6 +398,8 @@ private:
     }
 
     BlockReader reader_;
+    std::size_t size_;
+    WorkAhead ahead_;
     bool threaded_ = false;
     std::thread worker_;
     std::mutex mutex_;
@@ -626,8 +634,9 @@ bool normalizeValue(RawTag& t, std::string& scratch, std::string& error) {
 }
 
 
-std::unique_ptr<TagSource> openAsciiSource(int fd, std::size_t size, bool readAhead) {
-    return std::make_unique<AsciiSource>(fd, size, readAhead);
+std::unique_ptr<TagSource> openAsciiSource(int fd, std::size_t size, bool readAhead,
+                                           WorkAhead ahead) {
+    return std::make_unique<AsciiSource>(fd, size, readAhead, std::move(ahead));
 }
 std::unique_ptr<TagSource> openBinarySource(std::vector<char> data) {
     return std::make_unique<BinarySource>(std::move(data));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,10 +78,15 @@ private:
     long readyLine_ = 0;
 };
 
+// Work the second thread may do for the caller after each block it splits (faulting in
+// memory the caller is about to fill), told how many of the file's bytes it has read.
+using WorkAhead = std::function<void(std::size_t read, std::size_t size)>;
+
 // Reads an ASCII DXF file of about `size` bytes block by block (the file is never held
 // whole); with readAhead the blocks are read and split on a second thread while the
 // caller builds.
-std::unique_ptr<TagSource> openAsciiSource(int fd, std::size_t size, bool readAhead = false);
+std::unique_ptr<TagSource> openAsciiSource(int fd, std::size_t size, bool readAhead = false,
+                                           WorkAhead ahead = {});
 // Reads a binary DXF file held in memory (after its sentinel).
 std::unique_ptr<TagSource> openBinarySource(std::vector<char> data);
 

@@ -7,6 +7,7 @@
 // made new, works on an unpacked TagBuffer and is packed again when it is closed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "db/pages_ahead.h"
 
 namespace arxhost::db {
 
@@ -222,8 +225,16 @@ public:
         return chunks_[ref >> 32].data.get() + (ref & 0xFFFFFFFFu);
     }
     std::size_t bytesHeld() const;
+    // From another thread while this one stores: faults in up to `bytes` of the chunk
+    // being filled past what is stored (never past its first kChunk bytes).
+    void populateAhead(std::size_t bytes);
 
 private:
+    // The chunk being filled and how much of it is stored, for populateAhead's thread;
+    // every chunk maps at least kChunk bytes, whichever of them it sees.
+    std::atomic<char*> open_{nullptr};
+    std::atomic<std::size_t> openSize_{0};
+    PagesAhead ahead_;  // populateAhead's thread only
     struct Chunk {
         struct Unmap {
             std::size_t size;
