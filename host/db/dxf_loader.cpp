@@ -51,7 +51,9 @@ struct LoadError {
 
 // What the reader asks of a record's type, worked out once per distinct type.
 struct RecordType {
-    enum Kind : std::uint8_t { kOther, kBlock, kEndBlk, kVertex, kAttrib, kSeqEnd, kPolyline, kInsert };
+    enum Kind : std::uint8_t {
+        kOther, kBlock, kEndBlk, kVertex, kAttrib, kSeqEnd, kPolyline, kInsert
+    };
     std::string name;
     bool used = false;
     Kind kind = kOther;
@@ -62,7 +64,7 @@ struct RecordType {
 // One record while it is read.
 struct Record {
     std::string type;
-    const RecordType* kind = nullptr;
+    const RecordType* recordType = nullptr;
     long line = 0;
     std::uint64_t handle = 0;
     bool sawHandle = false;
@@ -238,7 +240,7 @@ private:
 
     void startRecord(const dxf::RawTag& t) {
         rec_.type.assign(t.value);
-        rec_.kind = &recordType(t.value);
+        rec_.recordType = &recordType(t.value);
         rec_.line = t.line;
         rec_.handle = 0;
         rec_.sawHandle = false;
@@ -280,7 +282,8 @@ private:
         return t;
     }
     const AcRxClass* recordClass(bool inObjects) const {
-        const AcRxClass* c = inObjects ? rec_.kind->objectClass : rec_.kind->entityClass;
+        const RecordType& type = *rec_.recordType;
+        const AcRxClass* c = inObjects ? type.objectClass : type.entityClass;
         return c ? c : db::classForRecord(rec_.type, rec_.traits, inObjects);
     }
 
@@ -402,7 +405,8 @@ private:
             rec_.traits.flags70 = static_cast<int>(db::parseInt(v));
             rec_.traits.columns = static_cast<int>(db::parseInt(v));
         }
-        if (code == 71 && rec_.kind->kind == RecordType::kInsert) rec_.traits.rows = static_cast<int>(db::parseInt(v));
+        if (code == 71 && rec_.recordType->kind == RecordType::kInsert)
+            rec_.traits.rows = static_cast<int>(db::parseInt(v));
         rec_.packed.append(code, v);
     }
 
@@ -541,7 +545,7 @@ private:
 
     void finishEntity() {
         const std::string& type = rec_.type;
-        const RecordType::Kind kind = rec_.kind->kind;
+        const RecordType::Kind kind = rec_.recordType->kind;
         if (skippingBlock_) {
             if (section_ == Section::Blocks && kind == RecordType::kEndBlk) skippingBlock_ = false;
             return;

@@ -69,7 +69,8 @@ ObjStub* StubPool::make() {
 
 void StubPool::populateAhead(std::size_t stubs) {
     char* block = openBlock_.load(std::memory_order_acquire);
-    const std::size_t from = kFirstStub + openCount_.load(std::memory_order_relaxed) * sizeof(ObjStub);
+    const std::size_t from =
+        kFirstStub + openCount_.load(std::memory_order_relaxed) * sizeof(ObjStub);
     ahead_.populate(block, from, std::min(kBlockBytes, from + stubs * sizeof(ObjStub)));
 }
 
