@@ -49,7 +49,8 @@ std::uint64_t parseHandle(std::string_view v) {
         static constexpr auto digits = [] {
             std::array<std::uint8_t, 256> t{};
             t.fill(0xFF);
-            for (int i = 0; i < 10; ++i) t[static_cast<std::size_t>('0' + i)] = static_cast<std::uint8_t>(i);
+            for (int i = 0; i < 10; ++i)
+                t[static_cast<std::size_t>('0' + i)] = static_cast<std::uint8_t>(i);
             for (int i = 0; i < 6; ++i) {
                 t[static_cast<std::size_t>('A' + i)] = static_cast<std::uint8_t>(10 + i);
                 t[static_cast<std::size_t>('a' + i)] = static_cast<std::uint8_t>(10 + i);
