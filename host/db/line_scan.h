@@ -1,7 +1,8 @@
 // The byte-level steps of splitting an ASCII DXF block into groups, each taking many bytes
 // at once: where the lines end, the group code of a short code line, and the shape of a
-// short value. Each has a vector form (SSE2, always there on x86-64) and a portable one
-// that other machines use and the tests compare it with.
+// short value. Line ends and value shapes have a vector form (SSE2, always there on
+// x86-64) and a portable one that other machines use and the tests compare it with; the
+// code is read by plain word arithmetic.
 //
 // The forms that read whole words may read up to kScanPadding bytes past the bytes they
 // are given: the caller's buffer must own that much more memory, initialised.
