@@ -269,6 +269,13 @@ const AcRxClass* dimensionClass(std::string_view lastMarker, int type) {
     }
 }
 
+const AcRxClass* directClass(std::string_view type, bool inObjects) {
+    auto& m = directTypes();
+    auto it = m.find(type);
+    if (it != m.end()) return it->second;
+    return inObjects ? AcDbZombieObject::desc() : AcDbZombieEntity::desc();
+}
+
 }  // namespace
 
 const AcRxClass* classForRecord(std::string_view type, const RecordTraits& t, bool inObjects) {
@@ -277,10 +284,13 @@ const AcRxClass* classForRecord(std::string_view type, const RecordTraits& t, bo
     if (type == "DIMENSION") return dimensionClass(t.lastMarker, t.flags70);
     if (type == "INSERT")
         return (t.columns > 1 || t.rows > 1) ? AcDbMInsertBlock::desc() : AcDbBlockReference::desc();
-    auto& m = directTypes();
-    auto it = m.find(type);
-    if (it != m.end()) return it->second;
-    return inObjects ? AcDbZombieObject::desc() : AcDbZombieEntity::desc();
+    return directClass(type, inObjects);
+}
+
+const AcRxClass* classForType(std::string_view type, bool inObjects) {
+    if (type == "POLYLINE" || type == "VERTEX" || type == "DIMENSION" || type == "INSERT")
+        return nullptr;
+    return directClass(type, inObjects);
 }
 
 }  // namespace arxhost::db

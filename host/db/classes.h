@@ -19,6 +19,9 @@ struct RecordTraits {
 };
 
 const AcRxClass* classForRecord(std::string_view type, const RecordTraits& t, bool inObjects);
+// The class of every record of this type, or null for the types whose traits decide it
+// (POLYLINE, VERTEX, DIMENSION, INSERT): what a reader may work out once per type.
+const AcRxClass* classForType(std::string_view type, bool inObjects);
 std::map<std::string, const AcRxClass*>& classRegistry();
 // Guards the registry, which grows as classes are first used.
 std::mutex& classRegistryMutex();

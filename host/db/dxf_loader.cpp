@@ -49,9 +49,22 @@ struct LoadError {
     std::string message;
 };
 
+// What the reader asks of a record's type, worked out once per distinct type.
+struct RecordType {
+    enum Kind : std::uint8_t {
+        kOther, kBlock, kEndBlk, kVertex, kAttrib, kSeqEnd, kPolyline, kInsert
+    };
+    std::string name;
+    bool used = false;
+    Kind kind = kOther;
+    const AcRxClass* entityClass = nullptr;  // null: the record's traits decide
+    const AcRxClass* objectClass = nullptr;
+};
+
 // One record while it is read.
 struct Record {
     std::string type;
+    const RecordType* recordType = nullptr;
     long line = 0;
     std::uint64_t handle = 0;
     bool sawHandle = false;
@@ -59,7 +72,8 @@ struct Record {
     bool sawOwner = false;
     int braceDepth = 0;
     db::RecordTraits traits;
-    std::string lastMarker;
+    std::string_view lastMarker;  // one of the table of markers, or otherMarker
+    std::string otherMarker;
     std::string name;     // the first group 2, the name every look-up of the record reads
     bool sawName = false;
     bool paper = false;   // group 67 = 1
@@ -226,6 +240,7 @@ private:
 
     void startRecord(const dxf::RawTag& t) {
         rec_.type.assign(t.value);
+        rec_.recordType = &recordType(t.value);
         rec_.line = t.line;
         rec_.handle = 0;
         rec_.sawHandle = false;
@@ -233,7 +248,7 @@ private:
         rec_.sawOwner = false;
         rec_.braceDepth = 0;
         rec_.traits = {};
-        rec_.lastMarker.clear();
+        rec_.lastMarker = {};
         rec_.name.clear();
         rec_.sawName = false;
         rec_.paper = false;
@@ -242,6 +257,34 @@ private:
         rec_.sawFlags = false;
         rec_.packed.clear();
         rec_.packed.append(0, rec_.type);
+    }
+
+    // Record types by a hash of their name; a clash only costs working a type out again.
+    const RecordType& recordType(std::string_view name) {
+        const std::size_t h = name.empty() ? 0
+                                           : name.size() * 31 +
+                                                 static_cast<unsigned char>(name.front()) * 7u +
+                                                 static_cast<unsigned char>(name.back());
+        RecordType& t = recordTypes_[h % recordTypes_.size()];
+        if (t.used && t.name == name) return t;
+        t.used = true;
+        t.name.assign(name);
+        t.kind = name == "BLOCK"      ? RecordType::kBlock
+                 : name == "ENDBLK"   ? RecordType::kEndBlk
+                 : name == "VERTEX"   ? RecordType::kVertex
+                 : name == "ATTRIB"   ? RecordType::kAttrib
+                 : name == "SEQEND"   ? RecordType::kSeqEnd
+                 : name == "POLYLINE" ? RecordType::kPolyline
+                 : name == "INSERT"   ? RecordType::kInsert
+                                      : RecordType::kOther;
+        t.entityClass = db::classForType(name, false);
+        t.objectClass = db::classForType(name, true);
+        return t;
+    }
+    const AcRxClass* recordClass(bool inObjects) const {
+        const RecordType& type = *rec_.recordType;
+        const AcRxClass* c = inObjects ? type.objectClass : type.entityClass;
+        return c ? c : db::classForRecord(rec_.type, rec_.traits, inObjects);
     }
 
     // The value of a group as the database keeps it: the source has checked numbers;
@@ -333,7 +376,14 @@ private:
                 break;
             case 100:
                 rec_.legacy = false;
-                rec_.lastMarker.assign(v);
+                // Markers of the table are kept as their number: no copy of the text.
+                if (const int m = db::markerIndex(v); m >= 0) {
+                    rec_.lastMarker = db::kMarkers[m];
+                    rec_.packed.appendMarker(m);
+                    return;
+                }
+                rec_.otherMarker.assign(v);
+                rec_.lastMarker = rec_.otherMarker;
                 break;
             case 2:
                 if (!rec_.sawName) {
@@ -355,7 +405,8 @@ private:
             rec_.traits.flags70 = static_cast<int>(db::parseInt(v));
             rec_.traits.columns = static_cast<int>(db::parseInt(v));
         }
-        if (code == 71 && rec_.type == "INSERT") rec_.traits.rows = static_cast<int>(db::parseInt(v));
+        if (code == 71 && rec_.recordType->kind == RecordType::kInsert)
+            rec_.traits.rows = static_cast<int>(db::parseInt(v));
         rec_.packed.append(code, v);
     }
 
@@ -460,8 +511,7 @@ private:
     }
 
     void finishObject() {
-        const AcRxClass* cls = db::classForRecord(rec_.type, rec_.traits, true);
-        ObjStub* s = makeStub(cls, nullptr);
+        ObjStub* s = makeStub(recordClass(true), nullptr);
         if (rec_.sawOwner) pendingOwners_.push_back({s, rec_.ownerHandle});
         db_.objects.push_back(s);
         if (!db_.rootDict && db_.objects.size() == 1 && rec_.type == "DICTIONARY") db_.rootDict = s;
@@ -495,11 +545,12 @@ private:
 
     void finishEntity() {
         const std::string& type = rec_.type;
+        const RecordType::Kind kind = rec_.recordType->kind;
         if (skippingBlock_) {
-            if (section_ == Section::Blocks && type == "ENDBLK") skippingBlock_ = false;
+            if (section_ == Section::Blocks && kind == RecordType::kEndBlk) skippingBlock_ = false;
             return;
         }
-        if (section_ == Section::Blocks && type == "BLOCK") {
+        if (section_ == Section::Blocks && kind == RecordType::kBlock) {
             closeSequence(rec_.line);
             ObjStub* br = blockRecordFor();
             std::string name = rec_.name;
@@ -518,7 +569,7 @@ private:
             if (db::equalsNoCase(name, "*MODEL_SPACE")) db_.modelSpace = br;
             return;
         }
-        if (section_ == Section::Blocks && type == "ENDBLK") {
+        if (section_ == Section::Blocks && kind == RecordType::kEndBlk) {
             closeSequence(rec_.line);
             if (!currentBlock_) {
                 note(rec_.line, "ENDBLK without BLOCK skipped");
@@ -532,25 +583,26 @@ private:
         }
         // Block ends made members of a block would be saved inside its definition, where
         // a reader takes the first as the end and skips the other.
-        if (type == "BLOCK" || type == "ENDBLK") {
+        if (kind == RecordType::kBlock || kind == RecordType::kEndBlk) {
             note(rec_.line, type + " outside the BLOCKS section skipped");
             return;
         }
-        bool sub = type == "VERTEX" || type == "ATTRIB" || type == "SEQEND";
+        bool sub = kind == RecordType::kVertex || kind == RecordType::kAttrib ||
+                   kind == RecordType::kSeqEnd;
         if (sub) {
             if (!parent_) {
                 note(rec_.line, type + " without its POLYLINE or INSERT skipped");
                 return;
             }
-            ObjStub* s = makeStub(db::classForRecord(type, rec_.traits, false), parent_);
+            ObjStub* s = makeStub(recordClass(false), parent_);
             s->flags |= ObjStub::kEntity | ObjStub::kSubEntity;
             db_.addChild(parent_, s);
-            if (type == "SEQEND") parent_ = nullptr;
+            if (kind == RecordType::kSeqEnd) parent_ = nullptr;
             return;
         }
         // A table record or other object among the entities belongs to no block; kept,
         // it would be saved where it belongs and meet its namesake on the next read.
-        const AcRxClass* cls = db::classForRecord(type, rec_.traits, false);
+        const AcRxClass* cls = recordClass(false);
         if (!cls->isDerivedFrom(AcDbEntity::desc())) {
             note(rec_.line, type + " among the entities skipped");
             return;
@@ -568,7 +620,8 @@ private:
         if (!rec_.legacy && (rec_.sawOwner ? rec_.ownerHandle != owner->handle
                                            : owner == db_.paperSpace && !rec_.paper))
             correctOwnerGroup(s, owner);
-        if (type == "POLYLINE" || (type == "INSERT" && rec_.attribsFollow)) parent_ = s;
+        if (kind == RecordType::kPolyline || (kind == RecordType::kInsert && rec_.attribsFollow))
+            parent_ = s;
     }
 
     // An entity whose owner group names no block (or another block than the one it stands
@@ -687,6 +740,7 @@ private:
     std::optional<CodePageDecoder> decoder_;
     bool strayNoted_ = false, realIntNoted_ = false, sawAnySection_ = false;
     std::string scratch_;
+    std::array<RecordType, 64> recordTypes_;
     std::uint64_t lastOwnerHandle_ = 0;
     ObjStub* lastOwner_ = nullptr;
     bool modern_ = false;  // R2007 or later: texts are UTF-8 and escapes are formatting codes
@@ -775,9 +829,17 @@ Acad::ErrorStatus loadDxf(DbImpl& db, const std::string& path, int shareMode,
         }
         src = openBinarySource(std::move(data));
     } else {
-        // Large files are split into groups on a second thread while this one builds.
+        // Large files are split into groups on a second thread while this one builds;
+        // that thread, the faster, also faults in the memory the next records go to. What
+        // is left of the file bounds it (packed groups take less than their text, a stub
+        // stands for well over 100 bytes), so little is faulted in that stays unused.
         auto size = static_cast<std::size_t>(st.st_size);
-        src = openAsciiSource(f.fd(), size, size > (4u << 20));
+        auto ahead = [&db](std::size_t read, std::size_t total) {
+            const std::size_t left = total > read ? total - read : 0;
+            db.arena.populateAhead(std::min<std::size_t>(left, 4u << 20));
+            db.stubs.populateAhead(std::min<std::size_t>(left / 100, 16384));
+        };
+        src = openAsciiSource(f.fd(), size, size > (4u << 20), ahead);
     }
     db.fileName = from ? from->dwgPath : path;
     // About one object per 170 bytes of a typical drawing: the handle index is sized once.

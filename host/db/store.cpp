@@ -57,11 +57,21 @@ ObjStub* StubPool::make() {
         ShowToLeakChecker(p, kBlockBytes, true);
         new (p) Header{db_};
         blocks_.push_back(p);
+        openCount_.store(0, std::memory_order_relaxed);
+        openBlock_.store(p, std::memory_order_release);
     }
     ObjStub* s = new (reinterpret_cast<ObjStub*>(blocks_.back() + kFirstStub) + count_ % kPerBlock)
         ObjStub();
     ++count_;
+    openCount_.store((count_ - 1) % kPerBlock + 1, std::memory_order_relaxed);
     return s;
+}
+
+void StubPool::populateAhead(std::size_t stubs) {
+    char* block = openBlock_.load(std::memory_order_acquire);
+    const std::size_t from =
+        kFirstStub + openCount_.load(std::memory_order_relaxed) * sizeof(ObjStub);
+    ahead_.populate(block, from, std::min(kBlockBytes, from + stubs * sizeof(ObjStub)));
 }
 
 StubPool::~StubPool() {

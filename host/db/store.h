@@ -1,6 +1,7 @@
 // What a database holds for each object, and the index from handles to objects.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "db/classes.h"
+#include "db/pages_ahead.h"
 #include "db/tags.h"
 
 class AcDbDatabase;
@@ -55,6 +57,9 @@ public:
     ~StubPool();
     ObjStub* make();
     std::size_t count() const { return count_; }
+    // From another thread while this one makes stubs: faults in the memory of up to
+    // `stubs` more in the current block.
+    void populateAhead(std::size_t stubs);
     template <class F>
     void forEach(F&& f) {
         for (std::size_t i = 0; i < count_; ++i) f(*at(i));
@@ -78,6 +83,10 @@ private:
     AcDbDatabase* db_;
     std::vector<char*> blocks_;
     std::size_t count_ = 0;
+    // The block being filled and its stubs so far, for populateAhead's thread.
+    std::atomic<char*> openBlock_{nullptr};
+    std::atomic<std::size_t> openCount_{0};
+    PagesAhead ahead_;  // populateAhead's thread only
 };
 
 inline AcDbDatabase* ObjStub::database() const {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <condition_variable>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "db/db_impl.h"
 #include "db/group_codes.h"
+#include "db/line_scan.h"
 
 namespace arxhost::dxf {
 namespace {
@@ -21,27 +23,73 @@ namespace {
 constexpr std::size_t kBlockSize = 1u << 18;
 constexpr std::size_t kMaxLine = 64u << 20;  // longer lines are taken as a broken file
 
+std::string_view trimmedValue(std::string_view v);
+bool checkRange(RawTag& t, ValueKind k, long long n, std::string& error);
+
+// Checks the common values of a block (padded for scan's word reads) without a call per
+// value; false leaves the value to normalizeValue, which decides and words the errors.
+[[gnu::always_inline]] inline bool quickCheck(RawTag& t) {
+    const ValueKind k = kindOf(t.code);
+    const std::string_view v = t.value;
+    switch (k) {
+        case ValueKind::Text:
+            return scan::plainText(v.data(), v.size());
+        case ValueKind::Handle:
+        case ValueKind::Binary:
+            t.value = trimmedValue(v);
+            return true;
+        case ValueKind::Real:
+        case ValueKind::Int16:
+        case ValueKind::Int32:
+        case ValueKind::Int64:
+        case ValueKind::Bool:
+            break;
+        default:
+            return false;
+    }
+    // A number: blanks around, inside only digits, signs, points and exponents.
+    if (v.empty() || v.size() > 32) return false;
+    const scan::ValueShape s = scan::valueShape(v.data(), v.size());
+    const std::uint32_t all = ~0u >> (32 - v.size());
+    if (s.other) return false;
+    const std::uint32_t body = all & ~s.blank;
+    if (body == 0) return false;
+    const auto from = static_cast<std::size_t>(std::countr_zero(body));
+    const auto to = static_cast<std::size_t>(32 - std::countl_zero(body));
+    if (body != (all >> (v.size() - to) & ~((1u << from) - 1))) return false;
+    const std::string_view number = v.substr(from, to - from);
+    if (k == ValueKind::Real) {
+        t.value = number;
+        return true;
+    }
+    // A plain whole number, "-" at most in front; anything else the slow way.
+    if (s.fraction) return false;
+    const bool negative = number[0] == '-';
+    if (negative && number.size() == 1) return false;
+    long long n = 0;
+    for (std::size_t i = negative; i < number.size(); ++i) {
+        const auto digit = static_cast<unsigned>(number[i] - '0');
+        if (digit > 9) return false;
+        n = n * 10 + digit;
+    }
+    RawTag checked = t;
+    checked.value = number;
+    std::string unused;
+    if (!checkRange(checked, k, negative ? -n : n, unused)) return false;
+    t = checked;
+    return true;
+}
+
 // Groups of one block of an ASCII file. The values point into the block's bytes (or into
 // `extra` for the few the checks rewrote), so a block is handed on without copying.
 struct Block {
-    struct Entry {
-        std::int16_t code;
-        std::uint8_t flags;
-        std::uint32_t offset, length;
-    };
-    static constexpr std::uint8_t kInExtra = 0x80;  // value lives in `extra`
-    std::unique_ptr<char[]> bytes;
+    std::unique_ptr<char[]> bytes;  // capacity bytes, then scan::kScanPadding more
     std::size_t capacity = 0;
-    std::vector<Entry> entries;
-    std::string extra;
+    std::vector<SplitGroup> groups;
+    std::vector<char> extra;  // a vector's bytes stay put when the block is moved
     long firstLine = 0;  // of the first group's code; every group takes two lines
     bool last = false;  // the file ends after this block (or an error stopped reading)
     std::string error;
-
-    std::string_view value(const Entry& e) const {
-        const char* base = (e.flags & kInExtra) ? extra.data() : bytes.get();
-        return {base + e.offset, e.length};
-    }
 };
 
 // Reads an ASCII file block by block and splits each block into checked groups.
@@ -59,10 +107,10 @@ public:
         if (spare.bytes && spare.capacity >= cap) {
             b.bytes = std::move(spare.bytes);
             cap = spare.capacity;
-            b.entries = std::move(spare.entries);
-            b.entries.clear();
+            b.groups = std::move(spare.groups);
+            b.groups.clear();
         } else {
-            b.bytes.reset(new char[cap]);
+            b.bytes.reset(new char[cap + scan::kScanPadding]);
         }
         b.capacity = cap;
         std::size_t size = carry_.size();
@@ -79,10 +127,14 @@ public:
             }
             if (n == 0) eof_ = true;
             size += static_cast<std::size_t>(n);
+            read_ += static_cast<std::size_t>(n);
         }
-        b.entries.reserve(size / 12);
+        // The scans that read whole words may look past the bytes read, never at garbage.
+        std::memset(b.bytes.get() + size, 0, scan::kScanPadding);
         b.firstLine = line_ + 1;
         std::size_t used = split(b, size);
+        for (auto [group, offset] : moved_) b.groups[group].value = b.extra.data() + offset;
+        moved_.clear();
         if (b.last) return b;
         if (eof_) {
             b.last = true;
@@ -98,6 +150,8 @@ public:
         return b;
     }
 
+    std::size_t bytesRead() const { return read_; }
+
 private:
     static std::string_view trim(std::string_view v) {
         while (!v.empty() && (v.front() == ' ' || v.front() == '\t' || v.front() == '\r')) v.remove_prefix(1);
@@ -105,76 +159,150 @@ private:
         return v;
     }
 
+    // A drawing has few distinct code lines: each short one is parsed once and then found
+    // by its bytes and length (key 0: no line).
+    static std::uint64_t codeKey(const char* p, std::size_t n) {
+        std::uint32_t w;
+        std::memcpy(&w, p, 4);
+        return (w & (~0ull >> (64 - 8 * n))) | static_cast<std::uint64_t>(n) << 32;
+    }
+    std::uint64_t& codeSlot(std::uint64_t key) {
+        return codes_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kCodeSlotBits)];
+    }
+    // The code of a short code line [p, ce) seen before.
+    bool knownCode(const char* p, const char* ce, int& code) {
+        const auto n = static_cast<std::size_t>(ce - p);
+        if (n - 1 >= 4) return false;
+        const std::uint64_t key = codeKey(p, n);
+        const std::uint64_t slot = codeSlot(key);
+        if ((slot & kKeyBits) != key) return false;
+        code = static_cast<int>(slot >> 40);
+        return true;
+    }
+
+    // The code of a code line [p, ce) (without its line end), or false with the reason
+    // in `error`.
+    bool readCode(const char* p, const char* ce, int& code, std::string& error) {
+        const auto n = static_cast<std::size_t>(ce - p);
+        if (n - 1 < 4 && scan::shortCode(p, n, code)) {
+            const std::uint64_t key = codeKey(p, n);
+            codeSlot(key) = key | static_cast<std::uint64_t>(code) << 40;
+            return true;
+        }
+        const char* cb = p;
+        while (cb < ce && *cb == ' ') ++cb;
+        code = 0;
+        const auto digits = static_cast<std::size_t>(ce - cb);
+        unsigned bad = digits == 0 || digits > 4;
+        for (std::size_t i = 0; i < digits && i < 4; ++i) {
+            unsigned digit = static_cast<unsigned>(cb[i] - '0');
+            bad |= digit > 9;
+            code = code * 10 + static_cast<int>(digit);
+        }
+        if (!bad) return true;
+        std::string_view c = trim(std::string_view(p, static_cast<std::size_t>(ce - p)));
+        if (c.empty()) {
+            error = "group code expected, found an empty line";
+            return false;
+        }
+        const char* s = c.data();
+        const char* e = s + c.size();
+        if (*s == '+') ++s;
+        auto r = std::from_chars(s, e, code);
+        if (r.ec == std::errc() && r.ptr == e) return true;
+        error = "group code expected, found \"" + std::string(c.substr(0, 40)) + "\"";
+        return false;
+    }
+
     // Splits [0, size) into groups; answers how many bytes were used up.
     std::size_t split(Block& b, std::size_t size) {
         const char* base = b.bytes.get();
-        std::size_t pos = 0;
+        const char* end = base + size;
+        if (endsCapacity_ < size) {
+            ends_.reset(new std::uint32_t[size]);
+            endsCapacity_ = size;
+        }
+        const std::uint32_t* ends = ends_.get();
+        const std::size_t lines = scan::lineEnds(base, size, ends_.get());
+        b.groups.reserve(lines / 2 + 1);
+        std::size_t pos = 0, line = 0;  // line: the next line end of `ends`
         std::string scratch, error;
         for (;;) {
-            // Code line.
-            const char* p = base + pos;
-            const char* end = base + size;
-            const char* nl1 = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-            if (!nl1 && !eof_) return pos;
-            const char* codeEnd = nl1 ? nl1 : end;
-            if (p == end) return pos;
-            long codeLineNo = line_ + 1;
-            const char* cb = p;
-            const char* ce = codeEnd;
-            if (ce > cb && ce[-1] == '\r') --ce;
-            while (cb < ce && *cb == ' ') ++cb;
-            int code = 0;
-            std::size_t n = static_cast<std::size_t>(ce - cb);
-            unsigned bad = n == 0 || n > 4;
-            for (std::size_t i = 0; i < n && i < 4; ++i) {
-                unsigned digit = static_cast<unsigned>(cb[i] - '0');
-                bad |= digit > 9;
-                code = code * 10 + static_cast<int>(digit);
+            // Groups with both lines ending in the block, without surprises: most of them.
+            for (; line + 1 < lines; line += 2) {
+                const char* p = base + pos;
+                const char* ce = base + ends[line];
+                const char* v = ce + 1;
+                const char* ve = base + ends[line + 1];
+                if (ce > p && ce[-1] == '\r') --ce;
+                if (ve > v && ve[-1] == '\r') --ve;
+                int code;
+                if (!knownCode(p, ce, code) && !readCode(p, ce, code, error))
+                    break;  // refused below, with its place
+                RawTag t;
+                t.code = code;
+                t.value = std::string_view(v, static_cast<std::size_t>(ve - v));
+                t.flags = 0;
+                if (quickCheck(t))
+                    b.groups.push_back({t.value.data(), static_cast<std::uint32_t>(t.value.size()),
+                                        static_cast<std::int16_t>(code), t.flags});
+                else if (!take(b, code, v, ve, scratch, error))
+                    return fail(b, line_ + 1, error);
+                line_ += 2;
+                pos = static_cast<std::size_t>(ends[line + 1]) + 1;
             }
-            if (bad) {
-                std::string_view c = trim(std::string_view(p, static_cast<std::size_t>(codeEnd - p)));
-                if (c.empty()) {
-                    // Blank lines at the very end are harmless.
-                    std::string_view rest(p, static_cast<std::size_t>(end - p));
-                    if (eof_ && trim(rest).find_first_not_of("\n\r \t") == std::string_view::npos) return size;
-                    return fail(b, codeLineNo, "group code expected, found an empty line");
-                }
-                const char* s = c.data();
-                const char* e = s + c.size();
-                if (*s == '+') ++s;
-                auto r = std::from_chars(s, e, code);
-                if (r.ec != std::errc() || r.ptr != e)
-                    return fail(b, codeLineNo, "group code expected, found \"" + std::string(c.substr(0, 40)) + "\"");
+            // One group the careful way: a code line to refuse, or the block's last lines.
+            const char* p = base + pos;
+            const bool codeEnds = line < lines;
+            if (!codeEnds && !eof_) return pos;
+            if (p == end) return pos;
+            const char* codeEnd = codeEnds ? base + ends[line] : end;
+            long codeLineNo = line_ + 1;
+            const char* ce = codeEnd;
+            if (ce > p && ce[-1] == '\r') --ce;
+            int code = 0;
+            if (!readCode(p, ce, code, error)) {
+                // Blank lines at the very end are harmless.
+                std::string_view rest(p, static_cast<std::size_t>(end - p));
+                if (eof_ && trim(rest).find_first_not_of("\n\r \t") == std::string_view::npos)
+                    return size;
+                return fail(b, codeLineNo, error);
             }
             // Value line.
-            const char* v = nl1 ? nl1 + 1 : end;
-            const char* nl2 = v < end ? static_cast<const char*>(std::memchr(v, '\n', static_cast<std::size_t>(end - v))) : nullptr;
-            if (!nl2 && !eof_) return pos;
+            const char* v = codeEnds ? codeEnd + 1 : end;
+            const bool valueEnds = line + 1 < lines;
+            if (!valueEnds && !eof_) return pos;
             if (v >= end && eof_)
                 return fail(b, codeLineNo, "the file ends after group code " + std::to_string(code) + " without its value");
-            const char* ve = nl2 ? nl2 : end;
-            const char* vstop = ve;
-            if (vstop > v && vstop[-1] == '\r') --vstop;
-            RawTag t;
-            t.code = code;
-            t.value = std::string_view(v, static_cast<std::size_t>(vstop - v));
-            t.line = codeLineNo;
-            t.flags = 0;
-            if (!normalizeValue(t, scratch, error)) return fail(b, codeLineNo, error);
-            Block::Entry entry{static_cast<std::int16_t>(code), t.flags, 0,
-                               static_cast<std::uint32_t>(t.value.size())};
-            if (t.value.data() >= base && t.value.data() < base + size) {
-                entry.offset = static_cast<std::uint32_t>(t.value.data() - base);
-            } else {
-                entry.offset = static_cast<std::uint32_t>(b.extra.size());
-                entry.flags |= Block::kInExtra;
-                b.extra.append(t.value);
-            }
-            b.entries.push_back(entry);
+            const char* ve = valueEnds ? base + ends[line + 1] : end;
+            if (ve > v && ve[-1] == '\r') --ve;
+            if (!take(b, code, v, ve, scratch, error)) return fail(b, codeLineNo, error);
             line_ += 2;
-            pos = nl2 ? static_cast<std::size_t>(nl2 + 1 - base) : size;
+            line += 2;
+            pos = valueEnds ? static_cast<std::size_t>(ends[line - 1]) + 1 : size;
             if (pos >= size) return pos;
         }
+    }
+
+    // Checks the value [v, ve) of group `code` and adds the group to the block; false with
+    // the reason in `error` when the value is unusable.
+    bool take(Block& b, int code, const char* v, const char* ve, std::string& scratch,
+              std::string& error) {
+        RawTag t;
+        t.code = code;
+        t.value = std::string_view(v, static_cast<std::size_t>(ve - v));
+        t.line = line_ + 1;
+        t.flags = 0;
+        if (!quickCheck(t)) {
+            if (!normalizeValue(t, scratch, error)) return false;
+            if (t.value.data() == scratch.data()) {
+                moved_.push_back({b.groups.size(), b.extra.size()});
+                b.extra.insert(b.extra.end(), t.value.begin(), t.value.end());
+            }
+        }
+        b.groups.push_back({t.value.data(), static_cast<std::uint32_t>(t.value.size()),
+                            static_cast<std::int16_t>(code), t.flags});
+        return true;
     }
 
     std::size_t fail(Block& b, long line, const std::string& what) {
@@ -187,13 +315,22 @@ private:
     std::size_t sizeHint_;
     bool eof_ = false;
     long line_ = 0;
+    std::size_t read_ = 0;  // bytes of the file read so far
     std::string carry_;
+    std::unique_ptr<std::uint32_t[]> ends_;  // line ends of the block being split
+    // Short code lines seen: the key in the low 40 bits, the code (below 10000) above.
+    static constexpr unsigned kCodeSlotBits = 8;
+    static constexpr std::uint64_t kKeyBits = (1ull << 40) - 1;
+    std::array<std::uint64_t, 1u << kCodeSlotBits> codes_{};
+    std::size_t endsCapacity_ = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> moved_;  // group, offset in `extra`
 };
 
 // Hands out the groups of blocks, read here or on a second thread.
 class AsciiSource : public TagSource {
 public:
-    AsciiSource(int fd, std::size_t size, bool readAhead) : reader_(fd, size) {
+    AsciiSource(int fd, std::size_t size, bool readAhead, WorkAhead ahead)
+        : reader_(fd, size), size_(size), ahead_(std::move(ahead)) {
         if (readAhead) worker_ = std::thread([this] { produce(); });
         threaded_ = readAhead;
     }
@@ -207,8 +344,12 @@ public:
         worker_.join();
     }
 
-    bool next(RawTag& t) override {
-        while (pos_ >= current_.entries.size()) {
+    std::string where(long pos) const override { return "line " + std::to_string(pos); }
+
+private:
+    // Takes the next block once the groups of this one are handed out.
+    bool refill(RawTag& t) override {
+        for (;;) {
             if (current_.last || done_) {
                 done_ = true;
                 error_ = current_.error;
@@ -224,20 +365,14 @@ public:
             } else {
                 current_ = reader_.read(std::move(current_));
             }
-            pos_ = 0;
+            if (!current_.groups.empty()) {
+                const SplitGroup* first = current_.groups.data();
+                setReady(first, first + current_.groups.size(), current_.firstLine);
+                return next(t);
+            }
         }
-        const std::size_t i = pos_++;
-        const Block::Entry& e = current_.entries[i];
-        t.code = e.code;
-        t.value = current_.value(e);
-        t.line = current_.firstLine + 2 * static_cast<long>(i);
-        t.flags = static_cast<std::uint8_t>(e.flags & ~Block::kInExtra);
-        return true;
     }
 
-    std::string where(long pos) const override { return "line " + std::to_string(pos); }
-
-private:
     static constexpr std::size_t kQueued = 2;
 
     void produce() {
@@ -252,6 +387,7 @@ private:
             }
             Block b = reader_.read(std::move(spare));
             bool last = b.last;
+            if (ahead_ && !last) ahead_(reader_.bytesRead(), size_);
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [this] { return queue_.size() < kQueued || stop_; });
             if (stop_) return;
@@ -262,6 +398,8 @@ private:
     }
 
     BlockReader reader_;
+    std::size_t size_;
+    WorkAhead ahead_;
     bool threaded_ = false;
     std::thread worker_;
     std::mutex mutex_;
@@ -271,7 +409,6 @@ private:
     bool stop_ = false;
     bool done_ = false;
     Block current_;
-    std::size_t pos_ = 0;
 };
 
 class BinarySource : public TagSource {
@@ -283,7 +420,11 @@ public:
         twoByteCodes_ = data_.size() > pos_ + 1 && data_[pos_] == 0 && data_[pos_ + 1] == 0;
     }
 
-    bool next(RawTag& t) override {
+    std::string where(long pos) const override { return "byte " + std::to_string(pos); }
+
+private:
+    // Groups are converted one at a time: binary files are rare.
+    bool refill(RawTag& t) override {
         if (pos_ >= data_.size()) return false;
         long start = static_cast<long>(pos_);
         int code;
@@ -394,9 +535,6 @@ public:
         return true;
     }
 
-    std::string where(long pos) const override { return "byte " + std::to_string(pos); }
-
-private:
     bool need(std::size_t n) {
         if (data_.size() - pos_ >= n) return true;
         error_ = "byte " + std::to_string(pos_) + ": the file ends inside a group";
@@ -496,8 +634,9 @@ bool normalizeValue(RawTag& t, std::string& scratch, std::string& error) {
 }
 
 
-std::unique_ptr<TagSource> openAsciiSource(int fd, std::size_t size, bool readAhead) {
-    return std::make_unique<AsciiSource>(fd, size, readAhead);
+std::unique_ptr<TagSource> openAsciiSource(int fd, std::size_t size, bool readAhead,
+                                           WorkAhead ahead) {
+    return std::make_unique<AsciiSource>(fd, size, readAhead, std::move(ahead));
 }
 std::unique_ptr<TagSource> openBinarySource(std::vector<char> data) {
     return std::make_unique<BinarySource>(std::move(data));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,23 +33,60 @@ inline std::string outOfRangeMessage(int code, std::string_view value) {
     return "group " + std::to_string(code) + " value " + std::string(value) + " is out of range";
 }
 
+// A group as a source split it ahead: its value stays where the source keeps it.
+struct SplitGroup {
+    const char* value;
+    std::uint32_t length;
+    std::int16_t code;
+    std::uint8_t flags;  // RawTag's
+};
+
 class TagSource {
 public:
     virtual ~TagSource() = default;
-    // False at the end of the input or on an error (then error() is non-empty).
-    virtual bool next(RawTag& t) = 0;
+    // False at the end of the input or on an error (then error() is non-empty). Groups
+    // split ahead are handed out here without a virtual call: this runs once per group.
+    bool next(RawTag& t) {
+        if (ready_ == readyEnd_) return refill(t);
+        const SplitGroup& g = *ready_++;
+        t.code = g.code;
+        t.value = std::string_view(g.value, g.length);
+        t.line = readyLine_;
+        readyLine_ += 2;
+        t.flags = g.flags;
+        return true;
+    }
     const std::string& error() const { return error_; }
     // "line 12" or "byte 345": where the last tag came from, for messages.
     virtual std::string where(long pos) const = 0;
 
 protected:
+    // The next group when none is split ahead; may set a new run of them.
+    virtual bool refill(RawTag& t) = 0;
+    // Hands out [first, last), the first group's code on line `line`, two lines a group.
+    void setReady(const SplitGroup* first, const SplitGroup* last, long line) {
+        ready_ = first;
+        readyEnd_ = last;
+        readyLine_ = line;
+    }
+
     std::string error_;
+
+private:
+    const SplitGroup* ready_ = nullptr;
+    const SplitGroup* readyEnd_ = nullptr;
+    long readyLine_ = 0;
 };
+
+// Work the second thread may do for the caller after each block it splits (faulting in
+// memory the caller is about to fill), told how many of the file's bytes it has read.
+using WorkAhead = std::function<void(std::size_t read, std::size_t size)>;
 
 // Reads an ASCII DXF file of about `size` bytes block by block (the file is never held
 // whole); with readAhead the blocks are read and split on a second thread while the
 // caller builds.
-std::unique_ptr<TagSource> openAsciiSource(int fd, std::size_t size, bool readAhead = false);
+std::unique_ptr<TagSource> openAsciiSource(int fd, std::size_t size, bool readAhead = false,
+                                           WorkAhead ahead = {});
 // Reads a binary DXF file held in memory (after its sentinel).
 std::unique_ptr<TagSource> openBinarySource(std::vector<char> data);
 

@@ -122,12 +122,21 @@ std::uint64_t TagArena::store(std::string_view bytes) {
         ::madvise(p, c.cap, MADV_HUGEPAGE);
         c.data = std::unique_ptr<char, Chunk::Unmap>(static_cast<char*>(p), Chunk::Unmap{c.cap});
         chunks_.push_back(std::move(c));
+        openSize_.store(0, std::memory_order_relaxed);
+        open_.store(static_cast<char*>(p), std::memory_order_release);
     }
     Chunk& c = chunks_.back();
     std::uint64_t ref = (static_cast<std::uint64_t>(chunks_.size() - 1) << 32) | c.size;
     if (!bytes.empty()) std::memcpy(c.data.get() + c.size, bytes.data(), bytes.size());
     c.size += bytes.size();
+    openSize_.store(c.size, std::memory_order_relaxed);
     return ref;
+}
+
+void TagArena::populateAhead(std::size_t bytes) {
+    char* base = open_.load(std::memory_order_acquire);
+    const std::size_t size = std::min(openSize_.load(std::memory_order_relaxed), kChunk);
+    ahead_.populate(base, size, std::min(kChunk, size + bytes));
 }
 
 void TagArena::Chunk::Unmap::operator()(char* p) const {

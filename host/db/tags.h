@@ -7,6 +7,7 @@
 // made new, works on an unpacked TagBuffer and is packed again when it is closed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "db/pages_ahead.h"
 
 namespace arxhost::db {
 
@@ -126,6 +129,30 @@ private:
     const char* end_;
 };
 
+// Copies n bytes, touching no others: the short values most groups hold as two words
+// that overlap, without a call.
+inline void copyValue(char* out, const char* in, std::size_t n) {
+    if (n > 16) {
+        std::memcpy(out, in, n);
+    } else if (n >= 8) {
+        std::uint64_t first, last;
+        std::memcpy(&first, in, 8);
+        std::memcpy(&last, in + n - 8, 8);
+        std::memcpy(out, &first, 8);
+        std::memcpy(out + n - 8, &last, 8);
+    } else if (n >= 4) {
+        std::uint32_t first, last;
+        std::memcpy(&first, in, 4);
+        std::memcpy(&last, in + n - 4, 4);
+        std::memcpy(out, &first, 4);
+        std::memcpy(out + n - 4, &last, 4);
+    } else if (n > 0) {
+        out[0] = in[0];
+        out[n / 2] = in[n / 2];
+        out[n - 1] = in[n - 1];
+    }
+}
+
 // Writes one group at p, which has room for the value and 8 bytes more; answers its end.
 inline char* putGroup(char* p, int code, std::string_view v) {
     if (code == 100) {
@@ -142,7 +169,7 @@ inline char* putGroup(char* p, int code, std::string_view v) {
         len >>= 7;
     }
     *p++ = static_cast<char>(len);
-    if (!v.empty()) std::memcpy(p, v.data(), v.size());
+    copyValue(p, v.data(), v.size());
     return p + v.size();
 }
 
@@ -164,6 +191,12 @@ public:
         std::size_t need = size_ + v.size() + 8;
         if (need > cap_) grow(need);
         size_ = static_cast<std::size_t>(putGroup(buf_.get() + size_, code, v) - buf_.get());
+    }
+    // A subclass marker of the table, by its index there.
+    void appendMarker(int index) {
+        if (size_ + 2 > cap_) grow(size_ + 2);
+        buf_[size_++] = static_cast<char>(kMarkerCode);
+        buf_[size_++] = static_cast<char>(index);
     }
     const char* data() const { return buf_.get(); }
     std::size_t size() const { return size_; }
@@ -192,8 +225,16 @@ public:
         return chunks_[ref >> 32].data.get() + (ref & 0xFFFFFFFFu);
     }
     std::size_t bytesHeld() const;
+    // From another thread while this one stores: faults in up to `bytes` of the chunk
+    // being filled past what is stored (never past its first kChunk bytes).
+    void populateAhead(std::size_t bytes);
 
 private:
+    // The chunk being filled and how much of it is stored, for populateAhead's thread;
+    // every chunk maps at least kChunk bytes, whichever of them it sees.
+    std::atomic<char*> open_{nullptr};
+    std::atomic<std::size_t> openSize_{0};
+    PagesAhead ahead_;  // populateAhead's thread only
     struct Chunk {
         struct Unmap {
             std::size_t size;

@@ -1,4 +1,5 @@
 // Numbers, handles and names as DXF text.
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,27 @@ long long parseInt(std::string_view v) {
 std::uint64_t parseHandle(std::string_view v) {
     v = trim(v);
     std::uint64_t h = 0;
+    // Handles of up to 16 digits (all that a drawing writes) by a table: this runs for
+    // every handle and owner read.
+    if (v.size() <= 16) {
+        static constexpr auto digits = [] {
+            std::array<std::uint8_t, 256> t{};
+            t.fill(0xFF);
+            for (int i = 0; i < 10; ++i)
+                t[static_cast<std::size_t>('0' + i)] = static_cast<std::uint8_t>(i);
+            for (int i = 0; i < 6; ++i) {
+                t[static_cast<std::size_t>('A' + i)] = static_cast<std::uint8_t>(10 + i);
+                t[static_cast<std::size_t>('a' + i)] = static_cast<std::uint8_t>(10 + i);
+            }
+            return t;
+        }();
+        for (char c : v) {
+            const std::uint8_t d = digits[static_cast<unsigned char>(c)];
+            if (d > 15) return 0;
+            h = h << 4 | d;
+        }
+        return h;
+    }
     auto r = std::from_chars(v.data(), v.data() + v.size(), h, 16);
     if (r.ec != std::errc() || r.ptr != v.data() + v.size()) return 0;
     return h;
