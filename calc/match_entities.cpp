@@ -14,6 +14,7 @@
 #include "arxhost/db.h"
 #include "change_list_step.h"
 #include "compare_entities.h"
+#include "match_new_entities.h"
 #include "progress_dialog.h"
 
 namespace {
@@ -56,19 +57,30 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-StepOutcome CountName(std::string_view name, CountColumn column) {
-    std::vector<ClassCountRow>& rows = CalcState().classCounts;
-    for (ClassCountRow& row : rows) {
-        if (EqualsNoCase(row.name, name)) {
-            ++row.counts[column];
-            return kStepOk;
-        }
+}  // namespace
+
+ClassCountRow* FindCountRow(std::string_view name, std::vector<ClassCountRow>& rows) {
+    for (ClassCountRow& row : rows)
+        if (EqualsNoCase(row.name, name)) return &row;
+    return nullptr;
+}
+
+StepOutcome CountName(std::string_view name, CountColumn column, std::vector<ClassCountRow>& rows) {
+    if (ClassCountRow* row = FindCountRow(name, rows)) {
+        ++row->counts[column];
+        return kStepOk;
     }
     if (rows.size() >= kMaxClassCountRows) return kTooManyClasses;
     ClassCountRow& row = rows.emplace_back();
     row.name.assign(name);
     row.counts[column] = 1;
     return kStepOk;
+}
+
+namespace {
+
+StepOutcome CountName(std::string_view name, CountColumn column) {
+    return CountName(name, column, CalcState().classCounts);
 }
 
 // Viewports and proxy entities are never erased, so they stay out of the category lists.
@@ -114,7 +126,9 @@ bool List(CategoryLists& lists, ChangeCategory category, AcDbEntity* oldEntity,
                           lists.described.emplace_back()) != 0;
 }
 
-StepOutcome XrefReference(AcDbEntity* entity, bool& isXref) {
+// A reference to an external drawing found beside the job's thread is left to it
+// (kStepOnJobThread), as erasing writes to the drawing.
+StepOutcome XrefReference(AcDbEntity* entity, bool& isXref, bool onJobThread = true) {
     isXref = false;
     auto* reference = AcDbBlockReference::cast(entity);
     if (!reference) return kStepOk;
@@ -122,6 +136,7 @@ StepOutcome XrefReference(AcDbEntity* entity, bool& isXref) {
     if (acdbOpenObject(block.out(), reference->blockTableRecord(), AcDb::kForRead) != Acad::eOk)
         return kOpenReferencedBlock;
     if (block->xrefStatus() != AcDb::kXrfNotAnXref) {
+        if (!onJobThread) return kStepOnJobThread;
         if (entity->upgradeOpen() != Acad::eOk) return kUpgradeReference;
         if (entity->erase() != Acad::eOk) return kEraseReference;
         isXref = true;
@@ -157,66 +172,27 @@ StepOutcome FindPartner(const AcDbEntity* newEntity, const AcDbBlockTableRecord*
     return kStepOk;
 }
 
-// Steps 3 to 11 of pass 1 for the iterator's current entity.
-StepOutcome MatchNewEntity(const AcDbObjectIterator& it, const AcDbBlockTableRecord* oldRecord,
-                           CategoryLists& lists, const MatchServices& services) {
-    OpenedObject<AcDbEntity> newEntity;
-    if (it.getEntity(newEntity.out(), AcDb::kForRead) != Acad::eOk) return kOpenNewEntity;
-    bool xref = false;
-    if (StepOutcome s = XrefReference(newEntity.get(), xref); s != kStepOk) return s;
-    if (xref) {
-        if (!List(lists, ChangeCategory::Added, nullptr, newEntity.get(), "Xref"))
-            return kStepReported;
-        if (newEntity.close() != Acad::eOk) return kCloseNewEntity;
-        return CountName("Xref", kCountAdded);
-    }
-
-    OpenedObject<AcDbEntity> oldEntity;
-    bool paired = false;
-    if (StepOutcome s = FindPartner(newEntity.get(), oldRecord, oldEntity, paired); s != kStepOk)
-        return s;
-    StepOutcome s = kStepOk;
-    if (paired) {
-        services.progressStep();
-        int equal = 0;
-        if (!services.compare(oldEntity.get(), newEntity.get(), equal)) return kStepReported;
-        if (equal) {
-            s = AddTo(lists.nun, lists.keep, newEntity.get());
-            if (s == kStepOk) s = AddTo(lists.oun, lists.keep, oldEntity.get());
-            if (s == kStepOk) s = CountName(DisplayName(newEntity.get()), kCountUnchanged);
-        } else {
-            s = AddTo(lists.nch, lists.keep, newEntity.get());
-            if (s == kStepOk) s = AddTo(lists.och, lists.keep, oldEntity.get());
-            if (s == kStepOk) s = CountName(DisplayName(newEntity.get()), kCountChanged);
-            if (s == kStepOk && !List(lists, ChangeCategory::Changed, oldEntity.get(),
-                                      newEntity.get(), DisplayName(newEntity.get())))
-                s = kStepReported;
-        }
-    } else {
-        s = AddTo(lists.nad, lists.keep, newEntity.get());
-        if (s == kStepOk) s = CountName(DisplayName(newEntity.get()), kCountAdded);
-        if (s == kStepOk && !List(lists, ChangeCategory::Added, nullptr, newEntity.get(),
-                                  DisplayName(newEntity.get())))
-            s = kStepReported;
-    }
-    if (s != kStepOk) return s;
-    if (newEntity.close() != Acad::eOk) return kCloseNewEntity;
-    if (oldEntity && oldEntity.close() != Acad::eOk) return kCloseOldEntity;
+// The entities of the new record, as its iterator shows them (erased ones left out).
+// Matching erases no entity but the one it is at, so the list stays what the iterator
+// would show step by step.
+StepOutcome NewEntities(const AcDbBlockTableRecord* newRecord, std::vector<AcDbObjectId>& ids) {
+    AcDbBlockTableRecordIterator* raw = nullptr;
+    if (newRecord->newIterator(raw) != Acad::eOk || !raw) return kNewIterator;
+    std::unique_ptr<AcDbBlockTableRecordIterator> it(raw);
+    for (; !it->done(); it->step()) ids.push_back(it->objectId());
     return kStepOk;
 }
 
 StepOutcome MatchNewRecord(const AcDbBlockTableRecord* oldRecord,
                            const AcDbBlockTableRecord* newRecord, CategoryLists& lists,
                            const MatchServices& services) {
-    AcDbBlockTableRecordIterator* raw = nullptr;
-    if (newRecord->newIterator(raw) != Acad::eOk || !raw) return kNewIterator;
-    std::unique_ptr<AcDbBlockTableRecordIterator> it(raw);
-    for (; !it->done(); it->step()) {
-        if (services.stopRequested()) return kStepAbort;
-        services.progressStep();
-        if (StepOutcome s = MatchNewEntity(*it, oldRecord, lists, services); s != kStepOk) return s;
-    }
-    return kStepOk;
+    std::vector<AcDbObjectId> ids;
+    if (StepOutcome s = NewEntities(newRecord, ids); s != kStepOk) return s;
+    if (services.entitiesPerShare && ids.size() > services.entitiesPerShare)
+        return MatchNewEntitiesInShares(ids, oldRecord, lists, services);
+    NewEntityMatching matching{oldRecord,        lists, CalcState().classCounts,
+                               services.compare, true,  MatchSteps::ToJob(services.progressStep)};
+    return MatchNewEntitiesInTurn(ids, matching, services.stopRequested);
 }
 
 // Pass 2: what the old record still shows has no partner, apart from the kept
@@ -259,6 +235,65 @@ bool UserAskedToStop() { return acedUsrBrk() != 0 || !ProgressDialogExists(); }
 
 }  // namespace
 
+// Steps 3 to 11 of pass 1 for one new entity.
+StepOutcome MatchNewEntity(const AcDbObjectId& id, NewEntityMatching& m) {
+    CategoryLists& lists = m.lists;
+    OpenedObject<AcDbEntity> newEntity;
+    if (acdbOpenAcDbEntity(newEntity.out(), id, AcDb::kForRead) != Acad::eOk) return kOpenNewEntity;
+    bool xref = false;
+    if (StepOutcome s = XrefReference(newEntity.get(), xref, m.onJobThread); s != kStepOk) return s;
+    if (xref) {
+        if (!List(lists, ChangeCategory::Added, nullptr, newEntity.get(), "Xref"))
+            return kStepReported;
+        if (newEntity.close() != Acad::eOk) return kCloseNewEntity;
+        return CountName("Xref", kCountAdded, m.counts);
+    }
+
+    OpenedObject<AcDbEntity> oldEntity;
+    bool paired = false;
+    if (StepOutcome s = FindPartner(newEntity.get(), m.oldRecord, oldEntity, paired); s != kStepOk)
+        return s;
+    StepOutcome s = kStepOk;
+    if (paired) {
+        m.steps.step();
+        int equal = 0;
+        if (!m.compare(oldEntity.get(), newEntity.get(), equal)) return kStepReported;
+        if (equal) {
+            s = AddTo(lists.nun, lists.keep, newEntity.get());
+            if (s == kStepOk) s = AddTo(lists.oun, lists.keep, oldEntity.get());
+            if (s == kStepOk)
+                s = CountName(DisplayName(newEntity.get()), kCountUnchanged, m.counts);
+        } else {
+            s = AddTo(lists.nch, lists.keep, newEntity.get());
+            if (s == kStepOk) s = AddTo(lists.och, lists.keep, oldEntity.get());
+            if (s == kStepOk) s = CountName(DisplayName(newEntity.get()), kCountChanged, m.counts);
+            if (s == kStepOk && !List(lists, ChangeCategory::Changed, oldEntity.get(),
+                                      newEntity.get(), DisplayName(newEntity.get())))
+                s = kStepReported;
+        }
+    } else {
+        s = AddTo(lists.nad, lists.keep, newEntity.get());
+        if (s == kStepOk) s = CountName(DisplayName(newEntity.get()), kCountAdded, m.counts);
+        if (s == kStepOk && !List(lists, ChangeCategory::Added, nullptr, newEntity.get(),
+                                  DisplayName(newEntity.get())))
+            s = kStepReported;
+    }
+    if (s != kStepOk) return s;
+    if (newEntity.close() != Acad::eOk) return kCloseNewEntity;
+    if (oldEntity && oldEntity.close() != Acad::eOk) return kCloseOldEntity;
+    return kStepOk;
+}
+
+StepOutcome MatchNewEntitiesInTurn(std::span<const AcDbObjectId> ids, NewEntityMatching& m,
+                                   bool (*stopRequested)()) {
+    for (const AcDbObjectId& id : ids) {
+        if (stopRequested()) return kStepAbort;
+        m.steps.step();
+        if (StepOutcome s = MatchNewEntity(id, m); s != kStepOk) return s;
+    }
+    return kStepOk;
+}
+
 StepOutcome SwitchErased(const AcDbObjectIdArray& list, bool erasing) {
     for (const AcDbObjectId& id : list) {
         OpenedObject<AcDbEntity> entity;
@@ -291,7 +326,9 @@ int ReportStep(StepOutcome step) {
 }
 
 const MatchServices& JobMatchServices() {
-    static const MatchServices services{CompareEntities, ProgressStep, UserAskedToStop};
+    // Shares of a thousand entities: small enough that both threads end together, large
+    // enough that joining their lists costs little.
+    static const MatchServices services{CompareEntities, ProgressStep, UserAskedToStop, 1024};
     return services;
 }
 
