@@ -2,7 +2,6 @@
 // and what runs in shares of the new entities on two threads.
 #pragma once
 
-#include <atomic>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -16,7 +15,7 @@ inline constexpr StepOutcome kStepOnJobThread = -3;
 
 // Where the progress steps of matched new entities go: to the job's progress (after
 // passing over `credit` steps another matching of the same entities handed on already),
-// or into a counter the job's thread hands on.
+// or nowhere but the count, for the job's thread to hand on.
 class MatchSteps {
   public:
     static MatchSteps ToJob(void (*report)(), long credit = 0) {
@@ -25,16 +24,11 @@ class MatchSteps {
         steps.credit_ = credit;
         return steps;
     }
-    static MatchSteps ToCounter(std::atomic<long>& pending) {
-        MatchSteps steps;
-        steps.pending_ = &pending;
-        return steps;
-    }
+    static MatchSteps Counted() { return MatchSteps(); }
     void step() {
         ++made_;
-        if (pending_)
-            pending_->fetch_add(1, std::memory_order_relaxed);
-        else if (credit_ > 0)
+        if (!report_) return;
+        if (credit_ > 0)
             --credit_;
         else
             report_();
@@ -44,7 +38,6 @@ class MatchSteps {
   private:
     MatchSteps() = default;
     void (*report_)() = nullptr;
-    std::atomic<long>* pending_ = nullptr;
     long credit_ = 0;
     long made_ = 0;
 };

@@ -5,6 +5,7 @@
 // reference to an external drawing, which pass 1 erases) the job's thread matches the
 // rest in turn, so whatever one thread would have reported there is reported the same.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <iterator>
 #include <thread>
@@ -15,8 +16,9 @@
 
 namespace {
 
-// What matching a share found, kept until the shares before it are joined.
-struct Share {
+// What matching a share found, kept until the shares before it are joined. Each on
+// cache lines of its own: neighbouring shares are usually matched on different threads.
+struct alignas(64) Share {
     CategoryLists lists;
     std::vector<ClassCountRow> counts;
     long steps = 0;         // progress steps handed on for it already
@@ -75,6 +77,7 @@ void JoinLists(CategoryLists& lists, CategoryLists& share) {
 }
 
 void HandOn(std::atomic<long>& pending, const MatchServices& services) {
+    if (pending.load(std::memory_order_relaxed) == 0) return;
     for (long n = pending.exchange(0, std::memory_order_relaxed); n > 0; --n)
         services.progressStep();
 }
@@ -99,9 +102,13 @@ StepOutcome MatchNewEntitiesInShares(std::span<const AcDbObjectId> ids,
             {
                 const FailuresHeld held;
                 auto stopped = [&] { return stop.load(std::memory_order_relaxed); };
-                for (std::size_t i; !stopped() && (i = next.fetch_add(1)) < shares.size();)
-                    MatchShare(shares[i], entitiesOf(i), oldRecord, services,
-                               MatchSteps::ToCounter(pending), stopped);
+                // Its steps are handed over a share at a time: a counter both threads
+                // touched at every entity would cost more than the steps themselves.
+                for (std::size_t i; !stopped() && (i = next.fetch_add(1)) < shares.size();) {
+                    MatchShare(shares[i], entitiesOf(i), oldRecord, services, MatchSteps::Counted(),
+                               stopped);
+                    pending.fetch_add(shares[i].steps, std::memory_order_relaxed);
+                }
             }
             helperDone.store(true, std::memory_order_release);
         });
