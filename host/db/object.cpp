@@ -81,6 +81,20 @@ Acad::ErrorStatus ObjectAccess::open(AcDbObject*& obj, ObjStub* s, AcDb::OpenMod
     return Acad::eOk;
 }
 
+bool ObjectAccess::firstStoredValue(const AcDbObject* o, int code, std::string_view& value) {
+    if (o->owned_ || !o->stub_) return false;
+    const std::string_view bytes = dbOf(o)->packed(o->stub_);
+    PackedCursor c(bytes.data(), bytes.size());
+    TagRef t;
+    while (c.next(t)) {
+        if (t.code == code) {
+            value = t.value;
+            return true;
+        }
+    }
+    return false;
+}
+
 Acad::ErrorStatus ObjectAccess::attach(AcDbObject* obj, DbImpl& db, ObjStub* owner) {
     if (!obj) return Acad::eNullObjectPointer;
     if (obj->stub_) return Acad::eAlreadyInDb;
