@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -83,10 +84,36 @@ StepOutcome CountName(std::string_view name, CountColumn column) {
     return CountName(name, column, CalcState().classCounts);
 }
 
-// Viewports and proxy entities are never erased, so they stay out of the category lists.
-bool IsKept(const AcDbEntity* entity) {
-    return AcDbViewport::cast(entity) || AcDbProxyEntity::cast(entity);
+// What the lists ask of an entity's class.
+enum class Kind { Plain, Kept, Polyline2d, Polyline3d, PolyFaceMesh, PolygonMesh, Reference };
+
+Kind ComputeKind(const AcRxClass* cls) {
+    auto is = [cls](const AcRxClass* base) { return cls->isDerivedFrom(base); };
+    if (is(AcDbViewport::desc()) || is(AcDbProxyEntity::desc())) return Kind::Kept;
+    if (is(AcDb2dPolyline::desc())) return Kind::Polyline2d;
+    if (is(AcDb3dPolyline::desc())) return Kind::Polyline3d;
+    if (is(AcDbPolyFaceMesh::desc())) return Kind::PolyFaceMesh;
+    if (is(AcDbPolygonMesh::desc())) return Kind::PolygonMesh;
+    if (is(AcDbBlockReference::desc())) return Kind::Reference;
+    return Kind::Plain;
 }
+
+// A drawing uses few classes: a small cache per thread spares the walks up the class
+// tree that every entity listed would otherwise take.
+Kind KindOf(const AcDbEntity* entity) {
+    struct Slot {
+        const AcRxClass* cls = nullptr;
+        Kind kind = Kind::Plain;
+    };
+    thread_local Slot cache[16];
+    const AcRxClass* cls = entity->isA();
+    Slot& slot = cache[(reinterpret_cast<std::uintptr_t>(cls) >> 4) & 15];
+    if (slot.cls != cls) slot = {cls, ComputeKind(cls)};
+    return slot.kind;
+}
+
+// Viewports and proxy entities are never erased, so they stay out of the category lists.
+bool IsKept(const AcDbEntity* entity) { return KindOf(entity) == Kind::Kept; }
 
 // The vertices or attributes of an entity whose class has them (hasSubEntities); missing
 // names the failure when the host gives no iterator.
@@ -94,12 +121,22 @@ AcDbObjectIterator* SubEntityIterator(const AcDbEntity* entity, bool& hasSubEnti
                                       Location& missing) {
     hasSubEntities = true;
     missing = kVertexIterator;
-    if (auto* p = AcDb2dPolyline::cast(entity)) return p->vertexIterator();
-    if (auto* p = AcDb3dPolyline::cast(entity)) return p->vertexIterator();
-    if (auto* p = AcDbPolyFaceMesh::cast(entity)) return p->vertexIterator();
-    if (auto* p = AcDbPolygonMesh::cast(entity)) return p->vertexIterator();
-    missing = kAttributeIterator;
-    if (auto* r = AcDbBlockReference::cast(entity)) return r->attributeIterator();
+    switch (KindOf(entity)) {
+        case Kind::Polyline2d:
+            return static_cast<const AcDb2dPolyline*>(entity)->vertexIterator();
+        case Kind::Polyline3d:
+            return static_cast<const AcDb3dPolyline*>(entity)->vertexIterator();
+        case Kind::PolyFaceMesh:
+            return static_cast<const AcDbPolyFaceMesh*>(entity)->vertexIterator();
+        case Kind::PolygonMesh:
+            return static_cast<const AcDbPolygonMesh*>(entity)->vertexIterator();
+        case Kind::Reference:
+            missing = kAttributeIterator;
+            return static_cast<const AcDbBlockReference*>(entity)->attributeIterator();
+        case Kind::Plain:
+        case Kind::Kept:
+            break;
+    }
     hasSubEntities = false;
     return nullptr;
 }
