@@ -21,8 +21,9 @@ namespace {
 struct alignas(64) Share {
     CategoryLists lists;
     std::vector<ClassCountRow> counts;
-    long steps = 0;         // progress steps handed on for it already
-    bool complete = false;  // matched to its end, nothing left for the job's thread
+    long steps = 0;                 // progress steps handed on for it already
+    bool complete = false;          // matched to its end, nothing left for the job's thread
+    std::atomic<bool> done{false};  // the fields above are final
 };
 
 template <class Stop>
@@ -41,6 +42,7 @@ void MatchShare(Share& share, std::span<const AcDbObjectId> ids,
     }
     share.steps = m.steps.made();
     share.complete = s == kStepOk;
+    share.done.store(true, std::memory_order_release);
 }
 
 // Adds a share's class counts as counting its entities one by one would have: false,
@@ -96,6 +98,21 @@ StepOutcome MatchNewEntitiesInShares(std::span<const AcDbObjectId> ids,
     std::atomic<std::size_t> next{0};
     std::atomic<long> pending{0};  // the second thread's steps, for the job's thread
     std::atomic<bool> stop{false}, helperDone{false};
+    // The shares are joined as soon as those before them are, so that few lists are held
+    // twice; joining stops at the first share that did not get to its end.
+    std::vector<ClassCountRow>& counts = CalcState().classCounts;
+    std::size_t joined = 0;
+    bool joining = true;
+    auto joinDone = [&] {
+        for (; joining && joined < shares.size() &&
+               shares[joined].done.load(std::memory_order_acquire);
+             ++joined) {
+            Share& share = shares[joined];
+            joining = share.complete && JoinCounts(counts, share.counts);
+            if (!joining) break;
+            JoinLists(lists, share.lists);
+        }
+    };
     {
         const arxhost::ConcurrentReads reads;
         std::jthread helper([&] {
@@ -120,28 +137,27 @@ StepOutcome MatchNewEntitiesInShares(std::span<const AcDbObjectId> ids,
             if (services.stopRequested()) stop.store(true, std::memory_order_relaxed);
             return stop.load(std::memory_order_relaxed);
         };
-        for (std::size_t i; !stopped() && (i = next.fetch_add(1)) < shares.size();)
+        for (std::size_t i; !stopped() && (i = next.fetch_add(1)) < shares.size();) {
             MatchShare(shares[i], entitiesOf(i), oldRecord, services,
                        MatchSteps::ToJob(services.progressStep), stopped);
+            joinDone();
+        }
         while (!stop.load(std::memory_order_relaxed) &&
-               !helperDone.load(std::memory_order_acquire) && !stopped())
+               !helperDone.load(std::memory_order_acquire) && !stopped()) {
+            joinDone();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     }
     HandOn(pending, services);
     if (stop.load(std::memory_order_relaxed)) return kStepAbort;
-
-    std::vector<ClassCountRow>& counts = CalcState().classCounts;
-    std::size_t i = 0;
-    for (; i < shares.size(); ++i) {
-        if (!shares[i].complete || !JoinCounts(counts, shares[i].counts)) break;
-        JoinLists(lists, shares[i].lists);
-    }
-    if (i == shares.size()) return kStepOk;
+    joinDone();
+    if (joined == shares.size()) return kStepOk;
+    // From the first share not joined on, the job's thread matches in turn.
     long handedOn = 0;
-    for (std::size_t j = i; j < shares.size(); ++j) handedOn += shares[j].steps;
+    for (std::size_t j = joined; j < shares.size(); ++j) handedOn += shares[j].steps;
     shares.clear();
     NewEntityMatching m{oldRecord, lists,
                         counts,    services.compare,
                         true,      MatchSteps::ToJob(services.progressStep, handedOn)};
-    return MatchNewEntitiesInTurn(ids.subspan(i * per), m, services.stopRequested);
+    return MatchNewEntitiesInTurn(ids.subspan(joined * per), m, services.stopRequested);
 }
