@@ -80,8 +80,9 @@ unsigned TraitsOf(const AcRxClass* cls) {
         const AcRxClass* cls = nullptr;
         unsigned traits = 0;
     };
-    thread_local Slot cache[16];
-    Slot& slot = cache[(reinterpret_cast<std::uintptr_t>(cls) >> 4) & 15];
+    // By the host's number of the class: the classes' addresses share their low bits.
+    thread_local Slot cache[64];
+    Slot& slot = cache[cls->number() & 63];
     if (slot.cls != cls) slot = {cls, ComputeTraits(cls)};
     return slot.traits;
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -105,9 +104,9 @@ Kind KindOf(const AcDbEntity* entity) {
         const AcRxClass* cls = nullptr;
         Kind kind = Kind::Plain;
     };
-    thread_local Slot cache[16];
+    thread_local Slot cache[64];
     const AcRxClass* cls = entity->isA();
-    Slot& slot = cache[(reinterpret_cast<std::uintptr_t>(cls) >> 4) & 15];
+    Slot& slot = cache[cls->number() & 63];  // the classes' addresses share their low bits
     if (slot.cls != cls) slot = {cls, ComputeKind(cls)};
     return slot.kind;
 }

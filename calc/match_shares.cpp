@@ -116,16 +116,21 @@ StepOutcome MatchNewEntitiesInShares(std::span<const AcDbObjectId> ids,
     {
         const arxhost::ConcurrentReads reads;
         std::jthread helper([&] {
-            {
-                const FailuresHeld held;
-                auto stopped = [&] { return stop.load(std::memory_order_relaxed); };
+            const FailuresHeld held;
+            auto stopped = [&] { return stop.load(std::memory_order_relaxed); };
+            std::size_t i = 0;
+            try {
                 // Its steps are handed over a share at a time: a counter both threads
                 // touched at every entity would cost more than the steps themselves.
-                for (std::size_t i; !stopped() && (i = next.fetch_add(1)) < shares.size();) {
+                while (!stopped() && (i = next.fetch_add(1)) < shares.size()) {
                     MatchShare(shares[i], entitiesOf(i), oldRecord, services, MatchSteps::Counted(),
                                stopped);
                     pending.fetch_add(shares[i].steps, std::memory_order_relaxed);
                 }
+            } catch (...) {
+                // Out of memory here: the share is left to the job's thread, which meets
+                // the same shortage where one thread would have, or has the memory by then.
+                shares[i].done.store(true, std::memory_order_release);
             }
             helperDone.store(true, std::memory_order_release);
         });
