@@ -84,7 +84,16 @@ StepOutcome CountName(std::string_view name, CountColumn column) {
 }
 
 // What the lists ask of an entity's class.
-enum class Kind { Plain, Kept, Polyline2d, Polyline3d, PolyFaceMesh, PolygonMesh, Reference };
+enum class Kind {
+    Plain,
+    Kept,
+    Polyline2d,
+    Polyline3d,
+    PolyFaceMesh,
+    PolygonMesh,
+    Reference,
+    Dimension
+};
 
 Kind ComputeKind(const AcRxClass* cls) {
     auto is = [cls](const AcRxClass* base) { return cls->isDerivedFrom(base); };
@@ -94,6 +103,7 @@ Kind ComputeKind(const AcRxClass* cls) {
     if (is(AcDbPolyFaceMesh::desc())) return Kind::PolyFaceMesh;
     if (is(AcDbPolygonMesh::desc())) return Kind::PolygonMesh;
     if (is(AcDbBlockReference::desc())) return Kind::Reference;
+    if (is(AcDbDimension::desc())) return Kind::Dimension;
     return Kind::Plain;
 }
 
@@ -134,6 +144,7 @@ AcDbObjectIterator* SubEntityIterator(const AcDbEntity* entity, bool& hasSubEnti
             return static_cast<const AcDbBlockReference*>(entity)->attributeIterator();
         case Kind::Plain:
         case Kind::Kept:
+        case Kind::Dimension:
             break;
     }
     hasSubEntities = false;
@@ -338,7 +349,7 @@ StepOutcome SwitchErased(const AcDbObjectIdArray& list, bool erasing) {
         StepOutcome s = kStepOk;
         if (entity->erase(erasing) != Acad::eOk) {
             s = erasing ? kErase : kRestore;
-        } else if (AcDbDimension::cast(entity.get())) {
+        } else if (KindOf(entity.get()) == Kind::Dimension) {
             // Closing a changed dimension would rebuild its block; its graphics are as read.
             if (entity->recordGraphicsModified(false) != Acad::eOk) s = erasing ? kErase : kRestore;
         }

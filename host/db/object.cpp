@@ -367,7 +367,12 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata) {
 
 // --- entities ---------------------------------------------------------------------------
 
-std::string AcDbEntity::layer() const { return getText(8, "0"); }
+std::string AcDbEntity::layer() const {
+    // Read where it is stored when it can be: every entity a job lists is asked for it.
+    std::string_view stored;
+    if (ObjectAccess::firstStoredValue(this, 8, stored)) return std::string(stored);
+    return getText(8, "0");
+}
 AcDbObjectId AcDbEntity::layerId() const {
     DbImpl* db = ObjectAccess::dbOf(this);
     return db ? AcDbObjectId(db->findRecord(TableKind::Layer, layer())) : AcDbObjectId();
