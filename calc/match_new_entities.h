@@ -56,7 +56,7 @@ struct NewEntityMatching {
 ClassCountRow* FindCountRow(std::string_view name, std::vector<ClassCountRow>& rows);
 // Adds one to the row of the name in the column, making the row when needed.
 StepOutcome CountName(std::string_view name, CountColumn column, std::vector<ClassCountRow>& rows);
-// Steps 3 to 11 of pass 1 for one new entity.
+// Pass 1 for one new entity: its partner, their comparison, its lists, its count.
 StepOutcome MatchNewEntity(const AcDbObjectId& id, NewEntityMatching& m);
 // Pass 1 for the entities in order, asking before each whether to stop.
 StepOutcome MatchNewEntitiesInTurn(std::span<const AcDbObjectId> ids, NewEntityMatching& m,
