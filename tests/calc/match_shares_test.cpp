@@ -135,15 +135,17 @@ class MatchingInShares : public ::testing::Test {
     void TearDown() override { CalcState().resultReturned = false; }
 
     Result Match(std::size_t entitiesPerShare,
-                 int (*compare)(AcDbEntity*, AcDbEntity*, int&) = CompareEntities) {
+                 int (*compare)(AcDbEntity*, AcDbEntity*, int&) = CompareEntities,
+                 const fs::path& oldPath = dir_ / "old.dxf",
+                 const fs::path& newPath = dir_ / "new.dxf") {
         CalcModuleState& state = CalcState();
         state.callMessage.clear();
         state.resultReturned = false;
         state.classCounts.clear();
         progressSteps = stopChecks = 0;
         AcDbDatabase oldDb(false, true), newDb(false, true);
-        EXPECT_EQ(oldDb.readDwgFile((dir_ / "old.dxf").c_str()), Acad::eOk);
-        EXPECT_EQ(newDb.readDwgFile((dir_ / "new.dxf").c_str()), Acad::eOk);
+        EXPECT_EQ(oldDb.readDwgFile(oldPath.c_str()), Acad::eOk);
+        EXPECT_EQ(newDb.readDwgFile(newPath.c_str()), Acad::eOk);
         AcDbBlockTableRecord* oldSpace = nullptr;
         AcDbBlockTableRecord* newSpace = nullptr;
         EXPECT_EQ(acdbOpenObject(oldSpace, oldDb.modelSpaceId(), AcDb::kForRead), Acad::eOk);
@@ -210,6 +212,26 @@ TEST_F(MatchingInShares, ReportTheFirstFailureAsMatchingInTurnDoes) {
         // What was listed before the failing entity, as in turn.
         EXPECT_EQ(shared.lists, inTurn.lists);
         EXPECT_EQ(shared.counts, inTurn.counts);
+    }
+}
+
+TEST_F(MatchingInShares, LeaveReferencesToExternalDrawingsToTheJobsThread) {
+    // The pair of the matching's own tests: among its 16 new entities, the 7th and 8th
+    // refer to external drawings (erased and counted as "Xref" while matching).
+    const fs::path fixtures = fs::path(KSTV_FIXTURES_DIR) / "match";
+    const Result inTurn =
+        Match(0, CompareEntities, fixtures / "mixed-old.dxf", fixtures / "mixed-new.dxf");
+    ASSERT_EQ(inTurn.answer, 1) << inTurn.message;
+    ASSERT_NE(inTurn.counts.find("Xref 1 "), std::string::npos) << inTurn.counts;
+    for (std::size_t perShare : {1u, 2u, 5u}) {
+        const Result shared = Match(perShare, CompareEntities, fixtures / "mixed-old.dxf",
+                                    fixtures / "mixed-new.dxf");
+        SCOPED_TRACE("shares of " + std::to_string(perShare));
+        EXPECT_EQ(shared.answer, 1) << shared.message;
+        EXPECT_EQ(shared.lists, inTurn.lists);
+        EXPECT_EQ(shared.records, inTurn.records);
+        EXPECT_EQ(shared.counts, inTurn.counts);
+        EXPECT_EQ(shared.steps, inTurn.steps);
     }
 }
 
