@@ -35,12 +35,22 @@ void AddWarning(const std::string& text) {
     if (!state.resultReturned) state.callMessage += text;
 }
 
+namespace {
+thread_local int failuresHeld = 0;
+}  // namespace
+
+FailuresHeld::FailuresHeld() { ++failuresHeld; }
+FailuresHeld::~FailuresHeld() { --failuresHeld; }
+bool FailuresAreHeld() { return failuresHeld != 0; }
+
 void FailCall(const std::string& text) {
+    if (FailuresAreHeld()) return;
     CalcState().callMessage = text;
     ReturnFailure();
 }
 
 void FailInternal(std::string_view unit, int location) {
+    if (FailuresAreHeld()) return;
     CalcState().callMessage = InternalErrorText(unit, location);
     ReturnFailure();
 }

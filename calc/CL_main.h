@@ -24,6 +24,19 @@ void FailInternal(std::string_view unit, int location);
 // job holds goes when the job returns.
 void ReturnFailure();
 
+// While the thread that made one holds it, FailCall and FailInternal on that thread only
+// note that the call failed: the work done there is tried ahead of its turn, and the
+// job's thread redoes what failed, which then fails the call as always.
+class FailuresHeld {
+  public:
+    FailuresHeld();
+    ~FailuresHeld();
+    FailuresHeld(const FailuresHeld&) = delete;
+    FailuresHeld& operator=(const FailuresHeld&) = delete;
+};
+// Whether this thread holds its failures (see FailuresHeld).
+bool FailuresAreHeld();
+
 // Every host message starts with an empty call message and no result handed.
 void BeginHostMessage();
 // Records the folder of the module's file (for the default variable selection file)

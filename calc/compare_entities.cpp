@@ -73,14 +73,16 @@ unsigned ComputeTraits(const AcRxClass* cls) {
 }
 
 // A drawing uses few classes, and owners alternate with their vertices or attributes; a
-// small cache spares the walk up the class tree for every entity.
+// small cache spares the walk up the class tree for every entity. One per thread, as
+// the matching compares on two.
 unsigned TraitsOf(const AcRxClass* cls) {
     struct Slot {
         const AcRxClass* cls = nullptr;
         unsigned traits = 0;
     };
-    static Slot cache[16];
-    Slot& slot = cache[(reinterpret_cast<std::uintptr_t>(cls) >> 4) & 15];
+    // By the host's number of the class: the classes' addresses share their low bits.
+    thread_local Slot cache[64];
+    Slot& slot = cache[cls->number() & 63];
     if (slot.cls != cls) slot = {cls, ComputeTraits(cls)};
     return slot.traits;
 }
@@ -259,8 +261,9 @@ int CompareEntities(AcDbEntity* oldEntity, AcDbEntity* newEntity, int& equal) {
     Verdict verdict = CompareGroups(oldEntity, newEntity, walk);
     if (verdict == Verdict::Failed) {
         // The internal error text names only the step; the host's command line shows
-        // which entity and which group, for whoever has to find it in the drawing.
-        if (walk.unknownCode)
+        // which entity and which group, for whoever has to find it in the drawing (once:
+        // not where the failure is held for the job's thread to redo).
+        if (walk.unknownCode && !FailuresAreHeld())
             acutPrintf("\nThe comparison stopped at entity %s of the old drawing: group %d.\n",
                        oldEntity->handle().toString().c_str(), walk.unknownCode);
         return 0;

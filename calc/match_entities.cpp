@@ -14,6 +14,7 @@
 #include "arxhost/db.h"
 #include "change_list_step.h"
 #include "compare_entities.h"
+#include "match_new_entities.h"
 #include "progress_dialog.h"
 
 namespace {
@@ -56,13 +57,18 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-StepOutcome CountName(std::string_view name, CountColumn column) {
-    std::vector<ClassCountRow>& rows = CalcState().classCounts;
-    for (ClassCountRow& row : rows) {
-        if (EqualsNoCase(row.name, name)) {
-            ++row.counts[column];
-            return kStepOk;
-        }
+}  // namespace
+
+ClassCountRow* FindCountRow(std::string_view name, std::vector<ClassCountRow>& rows) {
+    for (ClassCountRow& row : rows)
+        if (EqualsNoCase(row.name, name)) return &row;
+    return nullptr;
+}
+
+StepOutcome CountName(std::string_view name, CountColumn column, std::vector<ClassCountRow>& rows) {
+    if (ClassCountRow* row = FindCountRow(name, rows)) {
+        ++row->counts[column];
+        return kStepOk;
     }
     if (rows.size() >= kMaxClassCountRows) return kTooManyClasses;
     ClassCountRow& row = rows.emplace_back();
@@ -71,10 +77,52 @@ StepOutcome CountName(std::string_view name, CountColumn column) {
     return kStepOk;
 }
 
-// Viewports and proxy entities are never erased, so they stay out of the category lists.
-bool IsKept(const AcDbEntity* entity) {
-    return AcDbViewport::cast(entity) || AcDbProxyEntity::cast(entity);
+namespace {
+
+StepOutcome CountName(std::string_view name, CountColumn column) {
+    return CountName(name, column, CalcState().classCounts);
 }
+
+// What the lists ask of an entity's class.
+enum class Kind {
+    Plain,
+    Kept,
+    Polyline2d,
+    Polyline3d,
+    PolyFaceMesh,
+    PolygonMesh,
+    Reference,
+    Dimension
+};
+
+Kind ComputeKind(const AcRxClass* cls) {
+    auto is = [cls](const AcRxClass* base) { return cls->isDerivedFrom(base); };
+    if (is(AcDbViewport::desc()) || is(AcDbProxyEntity::desc())) return Kind::Kept;
+    if (is(AcDb2dPolyline::desc())) return Kind::Polyline2d;
+    if (is(AcDb3dPolyline::desc())) return Kind::Polyline3d;
+    if (is(AcDbPolyFaceMesh::desc())) return Kind::PolyFaceMesh;
+    if (is(AcDbPolygonMesh::desc())) return Kind::PolygonMesh;
+    if (is(AcDbBlockReference::desc())) return Kind::Reference;
+    if (is(AcDbDimension::desc())) return Kind::Dimension;
+    return Kind::Plain;
+}
+
+// A drawing uses few classes: a small cache per thread spares the walks up the class
+// tree that every entity listed would otherwise take.
+Kind KindOf(const AcDbEntity* entity) {
+    struct Slot {
+        const AcRxClass* cls = nullptr;
+        Kind kind = Kind::Plain;
+    };
+    thread_local Slot cache[64];
+    const AcRxClass* cls = entity->isA();
+    Slot& slot = cache[cls->number() & 63];  // the classes' addresses share their low bits
+    if (slot.cls != cls) slot = {cls, ComputeKind(cls)};
+    return slot.kind;
+}
+
+// Viewports and proxy entities are never erased, so they stay out of the category lists.
+bool IsKept(const AcDbEntity* entity) { return KindOf(entity) == Kind::Kept; }
 
 // The vertices or attributes of an entity whose class has them (hasSubEntities); missing
 // names the failure when the host gives no iterator.
@@ -82,12 +130,23 @@ AcDbObjectIterator* SubEntityIterator(const AcDbEntity* entity, bool& hasSubEnti
                                       Location& missing) {
     hasSubEntities = true;
     missing = kVertexIterator;
-    if (auto* p = AcDb2dPolyline::cast(entity)) return p->vertexIterator();
-    if (auto* p = AcDb3dPolyline::cast(entity)) return p->vertexIterator();
-    if (auto* p = AcDbPolyFaceMesh::cast(entity)) return p->vertexIterator();
-    if (auto* p = AcDbPolygonMesh::cast(entity)) return p->vertexIterator();
-    missing = kAttributeIterator;
-    if (auto* r = AcDbBlockReference::cast(entity)) return r->attributeIterator();
+    switch (KindOf(entity)) {
+        case Kind::Polyline2d:
+            return static_cast<const AcDb2dPolyline*>(entity)->vertexIterator();
+        case Kind::Polyline3d:
+            return static_cast<const AcDb3dPolyline*>(entity)->vertexIterator();
+        case Kind::PolyFaceMesh:
+            return static_cast<const AcDbPolyFaceMesh*>(entity)->vertexIterator();
+        case Kind::PolygonMesh:
+            return static_cast<const AcDbPolygonMesh*>(entity)->vertexIterator();
+        case Kind::Reference:
+            missing = kAttributeIterator;
+            return static_cast<const AcDbBlockReference*>(entity)->attributeIterator();
+        case Kind::Plain:
+        case Kind::Kept:
+        case Kind::Dimension:
+            break;
+    }
     hasSubEntities = false;
     return nullptr;
 }
@@ -114,7 +173,9 @@ bool List(CategoryLists& lists, ChangeCategory category, AcDbEntity* oldEntity,
                           lists.described.emplace_back()) != 0;
 }
 
-StepOutcome XrefReference(AcDbEntity* entity, bool& isXref) {
+// A reference to an external drawing found beside the job's thread is left to it
+// (kStepOnJobThread), as erasing writes to the drawing.
+StepOutcome XrefReference(AcDbEntity* entity, bool& isXref, bool onJobThread = true) {
     isXref = false;
     auto* reference = AcDbBlockReference::cast(entity);
     if (!reference) return kStepOk;
@@ -122,6 +183,7 @@ StepOutcome XrefReference(AcDbEntity* entity, bool& isXref) {
     if (acdbOpenObject(block.out(), reference->blockTableRecord(), AcDb::kForRead) != Acad::eOk)
         return kOpenReferencedBlock;
     if (block->xrefStatus() != AcDb::kXrfNotAnXref) {
+        if (!onJobThread) return kStepOnJobThread;
         if (entity->upgradeOpen() != Acad::eOk) return kUpgradeReference;
         if (entity->erase() != Acad::eOk) return kEraseReference;
         isXref = true;
@@ -157,66 +219,27 @@ StepOutcome FindPartner(const AcDbEntity* newEntity, const AcDbBlockTableRecord*
     return kStepOk;
 }
 
-// Steps 3 to 11 of pass 1 for the iterator's current entity.
-StepOutcome MatchNewEntity(const AcDbObjectIterator& it, const AcDbBlockTableRecord* oldRecord,
-                           CategoryLists& lists, const MatchServices& services) {
-    OpenedObject<AcDbEntity> newEntity;
-    if (it.getEntity(newEntity.out(), AcDb::kForRead) != Acad::eOk) return kOpenNewEntity;
-    bool xref = false;
-    if (StepOutcome s = XrefReference(newEntity.get(), xref); s != kStepOk) return s;
-    if (xref) {
-        if (!List(lists, ChangeCategory::Added, nullptr, newEntity.get(), "Xref"))
-            return kStepReported;
-        if (newEntity.close() != Acad::eOk) return kCloseNewEntity;
-        return CountName("Xref", kCountAdded);
-    }
-
-    OpenedObject<AcDbEntity> oldEntity;
-    bool paired = false;
-    if (StepOutcome s = FindPartner(newEntity.get(), oldRecord, oldEntity, paired); s != kStepOk)
-        return s;
-    StepOutcome s = kStepOk;
-    if (paired) {
-        services.progressStep();
-        int equal = 0;
-        if (!services.compare(oldEntity.get(), newEntity.get(), equal)) return kStepReported;
-        if (equal) {
-            s = AddTo(lists.nun, lists.keep, newEntity.get());
-            if (s == kStepOk) s = AddTo(lists.oun, lists.keep, oldEntity.get());
-            if (s == kStepOk) s = CountName(DisplayName(newEntity.get()), kCountUnchanged);
-        } else {
-            s = AddTo(lists.nch, lists.keep, newEntity.get());
-            if (s == kStepOk) s = AddTo(lists.och, lists.keep, oldEntity.get());
-            if (s == kStepOk) s = CountName(DisplayName(newEntity.get()), kCountChanged);
-            if (s == kStepOk && !List(lists, ChangeCategory::Changed, oldEntity.get(),
-                                      newEntity.get(), DisplayName(newEntity.get())))
-                s = kStepReported;
-        }
-    } else {
-        s = AddTo(lists.nad, lists.keep, newEntity.get());
-        if (s == kStepOk) s = CountName(DisplayName(newEntity.get()), kCountAdded);
-        if (s == kStepOk && !List(lists, ChangeCategory::Added, nullptr, newEntity.get(),
-                                  DisplayName(newEntity.get())))
-            s = kStepReported;
-    }
-    if (s != kStepOk) return s;
-    if (newEntity.close() != Acad::eOk) return kCloseNewEntity;
-    if (oldEntity && oldEntity.close() != Acad::eOk) return kCloseOldEntity;
+// The entities of the new record, as its iterator shows them (erased ones left out).
+// Matching erases no entity but the one it is at, so the list stays what the iterator
+// would show step by step.
+StepOutcome NewEntities(const AcDbBlockTableRecord* newRecord, std::vector<AcDbObjectId>& ids) {
+    AcDbBlockTableRecordIterator* raw = nullptr;
+    if (newRecord->newIterator(raw) != Acad::eOk || !raw) return kNewIterator;
+    std::unique_ptr<AcDbBlockTableRecordIterator> it(raw);
+    for (; !it->done(); it->step()) ids.push_back(it->objectId());
     return kStepOk;
 }
 
 StepOutcome MatchNewRecord(const AcDbBlockTableRecord* oldRecord,
                            const AcDbBlockTableRecord* newRecord, CategoryLists& lists,
                            const MatchServices& services) {
-    AcDbBlockTableRecordIterator* raw = nullptr;
-    if (newRecord->newIterator(raw) != Acad::eOk || !raw) return kNewIterator;
-    std::unique_ptr<AcDbBlockTableRecordIterator> it(raw);
-    for (; !it->done(); it->step()) {
-        if (services.stopRequested()) return kStepAbort;
-        services.progressStep();
-        if (StepOutcome s = MatchNewEntity(*it, oldRecord, lists, services); s != kStepOk) return s;
-    }
-    return kStepOk;
+    std::vector<AcDbObjectId> ids;
+    if (StepOutcome s = NewEntities(newRecord, ids); s != kStepOk) return s;
+    if (services.entitiesPerShare && ids.size() > services.entitiesPerShare)
+        return MatchNewEntitiesInShares(ids, oldRecord, lists, services);
+    NewEntityMatching matching{oldRecord,        lists, CalcState().classCounts,
+                               services.compare, true,  MatchSteps::ToJob(services.progressStep)};
+    return MatchNewEntitiesInTurn(ids, matching, services.stopRequested);
 }
 
 // Pass 2: what the old record still shows has no partner, apart from the kept
@@ -259,6 +282,65 @@ bool UserAskedToStop() { return acedUsrBrk() != 0 || !ProgressDialogExists(); }
 
 }  // namespace
 
+// Steps 3 to 11 of pass 1 for one new entity.
+StepOutcome MatchNewEntity(const AcDbObjectId& id, NewEntityMatching& m) {
+    CategoryLists& lists = m.lists;
+    OpenedObject<AcDbEntity> newEntity;
+    if (acdbOpenAcDbEntity(newEntity.out(), id, AcDb::kForRead) != Acad::eOk) return kOpenNewEntity;
+    bool xref = false;
+    if (StepOutcome s = XrefReference(newEntity.get(), xref, m.onJobThread); s != kStepOk) return s;
+    if (xref) {
+        if (!List(lists, ChangeCategory::Added, nullptr, newEntity.get(), "Xref"))
+            return kStepReported;
+        if (newEntity.close() != Acad::eOk) return kCloseNewEntity;
+        return CountName("Xref", kCountAdded, m.counts);
+    }
+
+    OpenedObject<AcDbEntity> oldEntity;
+    bool paired = false;
+    if (StepOutcome s = FindPartner(newEntity.get(), m.oldRecord, oldEntity, paired); s != kStepOk)
+        return s;
+    StepOutcome s = kStepOk;
+    if (paired) {
+        m.steps.step();
+        int equal = 0;
+        if (!m.compare(oldEntity.get(), newEntity.get(), equal)) return kStepReported;
+        if (equal) {
+            s = AddTo(lists.nun, lists.keep, newEntity.get());
+            if (s == kStepOk) s = AddTo(lists.oun, lists.keep, oldEntity.get());
+            if (s == kStepOk)
+                s = CountName(DisplayName(newEntity.get()), kCountUnchanged, m.counts);
+        } else {
+            s = AddTo(lists.nch, lists.keep, newEntity.get());
+            if (s == kStepOk) s = AddTo(lists.och, lists.keep, oldEntity.get());
+            if (s == kStepOk) s = CountName(DisplayName(newEntity.get()), kCountChanged, m.counts);
+            if (s == kStepOk && !List(lists, ChangeCategory::Changed, oldEntity.get(),
+                                      newEntity.get(), DisplayName(newEntity.get())))
+                s = kStepReported;
+        }
+    } else {
+        s = AddTo(lists.nad, lists.keep, newEntity.get());
+        if (s == kStepOk) s = CountName(DisplayName(newEntity.get()), kCountAdded, m.counts);
+        if (s == kStepOk && !List(lists, ChangeCategory::Added, nullptr, newEntity.get(),
+                                  DisplayName(newEntity.get())))
+            s = kStepReported;
+    }
+    if (s != kStepOk) return s;
+    if (newEntity.close() != Acad::eOk) return kCloseNewEntity;
+    if (oldEntity && oldEntity.close() != Acad::eOk) return kCloseOldEntity;
+    return kStepOk;
+}
+
+StepOutcome MatchNewEntitiesInTurn(std::span<const AcDbObjectId> ids, NewEntityMatching& m,
+                                   bool (*stopRequested)()) {
+    for (const AcDbObjectId& id : ids) {
+        if (stopRequested()) return kStepAbort;
+        m.steps.step();
+        if (StepOutcome s = MatchNewEntity(id, m); s != kStepOk) return s;
+    }
+    return kStepOk;
+}
+
 StepOutcome SwitchErased(const AcDbObjectIdArray& list, bool erasing) {
     for (const AcDbObjectId& id : list) {
         OpenedObject<AcDbEntity> entity;
@@ -267,7 +349,7 @@ StepOutcome SwitchErased(const AcDbObjectIdArray& list, bool erasing) {
         StepOutcome s = kStepOk;
         if (entity->erase(erasing) != Acad::eOk) {
             s = erasing ? kErase : kRestore;
-        } else if (AcDbDimension::cast(entity.get())) {
+        } else if (KindOf(entity.get()) == Kind::Dimension) {
             // Closing a changed dimension would rebuild its block; its graphics are as read.
             if (entity->recordGraphicsModified(false) != Acad::eOk) s = erasing ? kErase : kRestore;
         }
@@ -291,7 +373,9 @@ int ReportStep(StepOutcome step) {
 }
 
 const MatchServices& JobMatchServices() {
-    static const MatchServices services{CompareEntities, ProgressStep, UserAskedToStop};
+    // Shares of a thousand entities: small enough that both threads end together, large
+    // enough that joining their lists costs little.
+    static const MatchServices services{CompareEntities, ProgressStep, UserAskedToStop, 1024};
     return services;
 }
 

@@ -2,6 +2,7 @@
 // categories, the keep list and the class count table.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,11 @@ struct MatchServices {
     int (*compare)(AcDbEntity* oldEntity, AcDbEntity* newEntity, int& equal);
     void (*progressStep)();
     bool (*stopRequested)();
+    // Above this many new entities, the new entities are matched in shares of this many
+    // on two threads (compare then runs on a second thread too, on other pairs, and
+    // fails the call only on the caller's thread); 0 keeps the matching on the caller's
+    // thread. The lists, counts and progress steps are the same either way.
+    std::size_t entitiesPerShare = 0;
 };
 // CompareEntities, ProgressStep, and a user break or a closed progress dialog.
 const MatchServices& JobMatchServices();

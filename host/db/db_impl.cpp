@@ -131,8 +131,15 @@ std::string DbImpl::recordName(const ObjStub* s) const {
 ObjStub* DbImpl::findRecord(TableKind k, std::string_view name) const {
     ObjStub* t = table(k);
     if (!t || !t->children) return nullptr;
-    for (ObjStub* r : *t->children)
-        if (!r->erased() && equalsNoCase(recordName(r), name)) return r;
+    // The names are compared where they are stored, with no copy per record.
+    for (ObjStub* r : *t->children) {
+        if (r->erased()) continue;
+        PackedCursor c(arena.at(r->tagRef), r->tagSize);
+        TagRef tag{0, {}};
+        while (c.next(tag) && tag.code != 2) {
+        }
+        if (equalsNoCase(tag.code == 2 ? tag.value : std::string_view(), name)) return r;
+    }
     return nullptr;
 }
 

@@ -172,7 +172,13 @@ AcDbBlockReference::AcDbBlockReference(const AcGePoint3d& position, AcDbObjectId
 }
 AcDbObjectId AcDbBlockReference::blockTableRecord() const {
     DbImpl* db = ObjectAccess::dbOf(this);
-    return db ? AcDbObjectId(db->findRecord(TableKind::BlockRecord, getText(2))) : AcDbObjectId();
+    if (!db) return AcDbObjectId();
+    // Read where it is stored: every reference is asked for its block while matching,
+    // and unpacking all its groups for one name would cost far more than the look-up.
+    std::string_view name;
+    if (ObjectAccess::firstStoredValue(this, 2, name))
+        return AcDbObjectId(db->findRecord(TableKind::BlockRecord, name));
+    return AcDbObjectId(db->findRecord(TableKind::BlockRecord, getText(2)));
 }
 Acad::ErrorStatus AcDbBlockReference::setBlockTableRecord(AcDbObjectId id) {
     if (id.isNull() || !id.database()) return Acad::eNullObjectId;

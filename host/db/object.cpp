@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <atomic>
 
+#include "arxhost/concurrent_reads.h"
 #include "arxhost/dbentget.h"
 #include "arxhost/dbents.h"
 #include "arxhost/dbsymtb.h"
@@ -11,6 +13,44 @@ using namespace arxhost::db;
 
 namespace arxhost::db {
 
+namespace {
+
+// The ConcurrentReads that exist: while there is one, the readers of a stub are counted
+// with atomic operations, as two threads may open or close the same object.
+std::atomic<int> concurrentReads{0};
+
+bool readsShared() { return concurrentReads.load(std::memory_order_relaxed) != 0; }
+
+// One more reader, unless 255 hold the object already.
+bool addReader(ObjStub* s) {
+    if (!readsShared()) {
+        if (s->readers == 255) return false;
+        ++s->readers;
+        return true;
+    }
+    std::atomic_ref<std::uint8_t> readers(s->readers);
+    std::uint8_t n = readers.load(std::memory_order_relaxed);
+    do {
+        if (n == 255) return false;
+    } while (!readers.compare_exchange_weak(n, static_cast<std::uint8_t>(n + 1),
+                                            std::memory_order_acq_rel));
+    return true;
+}
+
+void dropReader(ObjStub* s) {
+    if (!readsShared()) {
+        if (s->readers) --s->readers;
+        return;
+    }
+    std::atomic_ref<std::uint8_t> readers(s->readers);
+    std::uint8_t n = readers.load(std::memory_order_relaxed);
+    while (n && !readers.compare_exchange_weak(n, static_cast<std::uint8_t>(n - 1),
+                                               std::memory_order_acq_rel)) {
+    }
+}
+
+}  // namespace
+
 DbImpl* ObjectAccess::dbOf(const AcDbObject* o) {
     return o->stub_ && o->stub_->database() ? &o->stub_->database()->impl() : nullptr;
 }
@@ -21,23 +61,38 @@ Acad::ErrorStatus ObjectAccess::open(AcDbObject*& obj, ObjStub* s, AcDb::OpenMod
     if (!s) return Acad::eNullObjectId;
     if (s->erased() && !openErased) return Acad::eWasErased;
     if (s->flags & ObjStub::kWriteOpen) return Acad::eWasOpenForWrite;
-    if (mode == AcDb::kForWrite) {
+    const bool forWrite = mode == AcDb::kForWrite;
+    if (forWrite) {
         if (s->readers) return Acad::eWasOpenForRead;
-    } else if (s->readers == 255) {
+    } else if (!addReader(s)) {
         return Acad::eAtMaxReaders;
     }
     AcRxObject* made = s->cls->create();
     AcDbObject* o = static_cast<AcDbObject*>(made);
-    if (!o) return Acad::eNotImplementedYet;
+    if (!o) {
+        if (!forWrite) dropReader(s);
+        return Acad::eNotImplementedYet;
+    }
     o->stub_ = s;
     o->open_ = true;
-    o->mode_ = mode == AcDb::kForWrite ? AcDb::kForWrite : AcDb::kForRead;
-    if (o->mode_ == AcDb::kForWrite)
-        s->flags |= ObjStub::kWriteOpen;
-    else
-        ++s->readers;
+    o->mode_ = forWrite ? AcDb::kForWrite : AcDb::kForRead;
+    if (forWrite) s->flags |= ObjStub::kWriteOpen;
     obj = o;
     return Acad::eOk;
+}
+
+bool ObjectAccess::firstStoredValue(const AcDbObject* o, int code, std::string_view& value) {
+    if (o->owned_ || !o->stub_) return false;
+    const std::string_view bytes = dbOf(o)->packed(o->stub_);
+    PackedCursor c(bytes.data(), bytes.size());
+    TagRef t;
+    while (c.next(t)) {
+        if (t.code == code) {
+            value = t.value;
+            return true;
+        }
+    }
+    return false;
 }
 
 Acad::ErrorStatus ObjectAccess::attach(AcDbObject* obj, DbImpl& db, ObjStub* owner) {
@@ -57,6 +112,13 @@ Acad::ErrorStatus ObjectAccess::attach(AcDbObject* obj, DbImpl& db, ObjStub* own
 }
 
 }  // namespace arxhost::db
+
+arxhost::ConcurrentReads::ConcurrentReads() {
+    concurrentReads.fetch_add(1, std::memory_order_relaxed);
+}
+arxhost::ConcurrentReads::~ConcurrentReads() {
+    concurrentReads.fetch_sub(1, std::memory_order_relaxed);
+}
 
 AcDbObject::AcDbObject() = default;
 AcDbObject::~AcDbObject() = default;
@@ -114,8 +176,8 @@ Acad::ErrorStatus AcDbObject::close() {
     if (mode_ == AcDb::kForWrite) {
         if (modified_ && owned_) stub_->database()->impl().setTags(stub_, owned_->tags);
         stub_->flags &= static_cast<std::uint8_t>(~ObjStub::kWriteOpen);
-    } else if (stub_->readers) {
-        --stub_->readers;
+    } else {
+        dropReader(stub_);
     }
     open_ = false;
     delete this;
@@ -305,7 +367,12 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata) {
 
 // --- entities ---------------------------------------------------------------------------
 
-std::string AcDbEntity::layer() const { return getText(8, "0"); }
+std::string AcDbEntity::layer() const {
+    // Read where it is stored when it can be: every entity a job lists is asked for it.
+    std::string_view stored;
+    if (ObjectAccess::firstStoredValue(this, 8, stored)) return std::string(stored);
+    return getText(8, "0");
+}
 AcDbObjectId AcDbEntity::layerId() const {
     DbImpl* db = ObjectAccess::dbOf(this);
     return db ? AcDbObjectId(db->findRecord(TableKind::Layer, layer())) : AcDbObjectId();

@@ -15,6 +15,10 @@ public:
     // Gives a new object (made with new) its place in a database; it stays open for write.
     static Acad::ErrorStatus attach(AcDbObject* obj, DbImpl& db, ObjStub* owner);
     static DbImpl* dbOf(const AcDbObject* o);
+    // The value of the object's first group of the code, read from its stored groups
+    // without unpacking them; false (nothing read) when it has none or holds groups of
+    // its own (written or new), which only tags() shows.
+    static bool firstStoredValue(const AcDbObject* o, int code, std::string_view& value);
     // Replaces the stored groups of an object open for write with what `rewrite` makes of
     // them (it answers false when they stay as they are), as long as nothing was written
     // through the object's own group list yet; false, with nothing done, once it was.
