@@ -153,7 +153,9 @@ TEST_F(SysVarsTest, TempFolderIsTheUsersOwn) {
         EXPECT_EQ(taken.parent_path(), base) << c.there;
         EXPECT_TRUE(S_ISDIR(mode(taken)) && !S_ISLNK(mode(taken))) << c.there;
         EXPECT_EQ(mode(taken) & 0777, 0700u) << c.there;
-        if (!c.takesFixed) EXPECT_EQ(mode(fixed), before) << c.there;
+        if (!c.takesFixed) {
+            EXPECT_EQ(mode(fixed), before) << c.there;
+        }
         EXPECT_TRUE(fs::is_empty(elsewhere)) << c.there;
     }
 

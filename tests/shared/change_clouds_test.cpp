@@ -122,7 +122,9 @@ TEST(ChangeClouds, TheListIsReadWithEachEntitysExtentsAndItsFaultsNamed) {
         std::vector<ChangeMark> marks;
         EXPECT_EQ(ReadChangeMarks(path, marks), c.error);
         EXPECT_EQ(marks.size(), c.marks);
-        if (c.marks == 1) EXPECT_EQ(marks[0].box.x1, 3);  // both states together
+        if (c.marks == 1) {
+            EXPECT_EQ(marks[0].box.x1, 3);  // both states together
+        }
     }
 }
 
