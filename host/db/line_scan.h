@@ -44,7 +44,7 @@ namespace detail {
 constexpr std::uint32_t lowBits(std::size_t n) { return n >= 32 ? ~0u : (1u << n) - 1; }
 
 // The shape of 16 bytes at p, as masks of their 16 bits.
-inline ValueShape shape16(const char* p) {
+[[gnu::always_inline]] inline ValueShape shape16(const char* p) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     auto eq = [&x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
     auto bits = [](__m128i m) { return static_cast<std::uint32_t>(_mm_movemask_epi8(m)); };
@@ -62,8 +62,9 @@ inline ValueShape shape16(const char* p) {
 }
 }  // namespace detail
 
-// The shape of the value [p, p + n), n at most 32.
-inline ValueShape valueShape(const char* p, std::size_t n) {
+// The shape of the value [p, p + n), n at most 32. Always inlined: out of line, a call
+// from the shared library would go through its procedure linkage table.
+[[gnu::always_inline]] inline ValueShape valueShape(const char* p, std::size_t n) {
     ValueShape s = detail::shape16(p);
     if (n > 16) {
         const ValueShape high = detail::shape16(p + 16);
