@@ -120,12 +120,21 @@ void DbImpl::setHeaderValues(std::string_view name, std::vector<Tag> values) {
         if (v > it->second) v = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(v) + shift);
 }
 
-std::string DbImpl::recordName(const ObjStub* s) const {
+bool DbImpl::storedValue(const ObjStub* s, int code, std::string_view& value) const {
     PackedCursor c(arena.at(s->tagRef), s->tagSize);
     TagRef t;
-    while (c.next(t))
-        if (t.code == 2) return std::string(t.value);
-    return {};
+    while (c.next(t)) {
+        if (t.code == code) {
+            value = t.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string DbImpl::recordName(const ObjStub* s) const {
+    std::string_view name;
+    return storedValue(s, 2, name) ? std::string(name) : std::string();
 }
 
 ObjStub* DbImpl::findRecord(TableKind k, std::string_view name) const {
@@ -134,11 +143,9 @@ ObjStub* DbImpl::findRecord(TableKind k, std::string_view name) const {
     // The names are compared where they are stored, with no copy per record.
     for (ObjStub* r : *t->children) {
         if (r->erased()) continue;
-        PackedCursor c(arena.at(r->tagRef), r->tagSize);
-        TagRef tag{0, {}};
-        while (c.next(tag) && tag.code != 2) {
-        }
-        if (equalsNoCase(tag.code == 2 ? tag.value : std::string_view(), name)) return r;
+        std::string_view stored;  // a record without a name stands for the empty one
+        storedValue(r, 2, stored);
+        if (equalsNoCase(stored, name)) return r;
     }
     return nullptr;
 }

@@ -110,6 +110,9 @@ public:
     // A record by name, ignoring case; null when absent or erased.
     ObjStub* findRecord(TableKind k, std::string_view name) const;
     std::string recordName(const ObjStub* s) const;
+    // The value of the object's first stored group of the code, read where it is stored;
+    // false when it has none.
+    bool storedValue(const ObjStub* s, int code, std::string_view& value) const;
 
     // Creates whatever a drawing must hold and the file did not: tables, layer 0, the
     // standard linetypes, styles, model and paper space, the named-object dictionary...

@@ -82,17 +82,7 @@ Acad::ErrorStatus ObjectAccess::open(AcDbObject*& obj, ObjStub* s, AcDb::OpenMod
 }
 
 bool ObjectAccess::firstStoredValue(const AcDbObject* o, int code, std::string_view& value) {
-    if (o->owned_ || !o->stub_) return false;
-    const std::string_view bytes = dbOf(o)->packed(o->stub_);
-    PackedCursor c(bytes.data(), bytes.size());
-    TagRef t;
-    while (c.next(t)) {
-        if (t.code == code) {
-            value = t.value;
-            return true;
-        }
-    }
-    return false;
+    return !o->owned_ && o->stub_ && dbOf(o)->storedValue(o->stub_, code, value);
 }
 
 Acad::ErrorStatus ObjectAccess::attach(AcDbObject* obj, DbImpl& db, ObjStub* owner) {

@@ -180,6 +180,15 @@ class MatchingInShares : public ::testing::Test {
 };
 fs::path MatchingInShares::dir_;
 
+// A whole matching in shares gave what matching in turn gave.
+void ExpectAsInTurn(const Result& shared, const Result& inTurn) {
+    EXPECT_EQ(shared.answer, 1) << shared.message;
+    EXPECT_EQ(shared.lists, inTurn.lists);
+    EXPECT_EQ(shared.records, inTurn.records);
+    EXPECT_EQ(shared.counts, inTurn.counts);
+    EXPECT_EQ(shared.steps, inTurn.steps);
+}
+
 TEST_F(MatchingInShares, GiveWhatMatchingInTurnGives) {
     const Result inTurn = Match(0);
     ASSERT_EQ(inTurn.answer, 1) << inTurn.message;
@@ -192,11 +201,7 @@ TEST_F(MatchingInShares, GiveWhatMatchingInTurnGives) {
     for (std::size_t perShare : {1u, 2u, 7u, 64u, 319u}) {
         const Result shared = Match(perShare);
         SCOPED_TRACE("shares of " + std::to_string(perShare));
-        EXPECT_EQ(shared.answer, 1) << shared.message;
-        EXPECT_EQ(shared.lists, inTurn.lists);
-        EXPECT_EQ(shared.records, inTurn.records);
-        EXPECT_EQ(shared.counts, inTurn.counts);
-        EXPECT_EQ(shared.steps, inTurn.steps);
+        ExpectAsInTurn(shared, inTurn);
     }
 }
 
@@ -227,11 +232,7 @@ TEST_F(MatchingInShares, LeaveReferencesToExternalDrawingsToTheJobsThread) {
         const Result shared = Match(perShare, CompareEntities, fixtures / "mixed-old.dxf",
                                     fixtures / "mixed-new.dxf");
         SCOPED_TRACE("shares of " + std::to_string(perShare));
-        EXPECT_EQ(shared.answer, 1) << shared.message;
-        EXPECT_EQ(shared.lists, inTurn.lists);
-        EXPECT_EQ(shared.records, inTurn.records);
-        EXPECT_EQ(shared.counts, inTurn.counts);
-        EXPECT_EQ(shared.steps, inTurn.steps);
+        ExpectAsInTurn(shared, inTurn);
     }
 }
 
