@@ -117,13 +117,6 @@ public:
     // Creates whatever a drawing must hold and the file did not: tables, layer 0, the
     // standard linetypes, styles, model and paper space, the named-object dictionary...
     void ensureStructure();
-    // Creates, as a reader of a drawing does, the layers that entities name and the
-    // layer table does not hold (a file with an entities section only names layers it
-    // never defines).
-    void ensureEntityLayers();
-    // Defines, empty, the blocks that references insert and the drawing does not define,
-    // with a note: the references stay, as the drawing's reader keeps them.
-    void ensureInsertedBlocks();
     // A block record with its BLOCK and ENDBLK (paper: of a paper space).
     ObjStub* ensureBlock(const std::string& name, bool paper);
 };

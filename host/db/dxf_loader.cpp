@@ -20,6 +20,7 @@
 #include "db/group_codes.h"
 #include "db/tag_source.h"
 #include "db/text_encoding.h"
+#include "db/used_names.h"
 
 namespace arxhost::dxf {
 
@@ -442,6 +443,9 @@ private:
     }
 
     void finishRecord() {
+        // The objects of the records before this one are complete: their names are
+        // gathered while their groups are still in the cache.
+        usedNames_.gather(db_);
         rec_.traits.lastMarker = rec_.lastMarker;
         switch (section_) {
             case Section::Tables: return finishTableRecord();
@@ -709,8 +713,7 @@ private:
             db_.rootDict = db_.objects[0];
         db_.fileVersion = version_.empty() ? "AC1009" : version_;
         db_.ensureStructure();
-        db_.ensureEntityLayers();
-        db_.ensureInsertedBlocks();
+        usedNames_.complete(db_);
         breakSelfInsertion();
     }
 
@@ -741,6 +744,7 @@ private:
     bool strayNoted_ = false, realIntNoted_ = false, sawAnySection_ = false;
     std::string scratch_;
     std::array<RecordType, 64> recordTypes_;
+    db::UsedNames usedNames_;
     std::uint64_t lastOwnerHandle_ = 0;
     ObjStub* lastOwner_ = nullptr;
     bool modern_ = false;  // R2007 or later: texts are UTF-8 and escapes are formatting codes

@@ -62,6 +62,9 @@ ObjStub* StubPool::make() {
     }
     ObjStub* s = new (reinterpret_cast<ObjStub*>(blocks_.back() + kFirstStub) + count_ % kPerBlock)
         ObjStub();
+    // The reader makes a stub per record: asking for the memory a few stubs ahead keeps
+    // it from waiting on each fresh cache line (past the block's end this does nothing).
+    __builtin_prefetch(s + 8, 1);
     ++count_;
     openCount_.store((count_ - 1) % kPerBlock + 1, std::memory_order_relaxed);
     return s;

@@ -62,7 +62,12 @@ public:
     void populateAhead(std::size_t stubs);
     template <class F>
     void forEach(F&& f) {
-        for (std::size_t i = 0; i < count_; ++i) f(*at(i));
+        forEachFrom(0, f);
+    }
+    // The stubs made from the `first`th on, in the order they were made.
+    template <class F>
+    void forEachFrom(std::size_t first, F&& f) {
+        for (std::size_t i = first; i < count_; ++i) f(*at(i));
     }
 
 private:

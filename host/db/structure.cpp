@@ -8,6 +8,7 @@
 #include "db/db_impl.h"
 #include "db/object_access.h"
 #include "db/templates.h"
+#include "db/used_names.h"
 
 namespace arxhost::db {
 
@@ -21,25 +22,6 @@ std::vector<Tag> withOwner(std::vector<Tag> tags, const ObjStub* owner) {
                 Tag{330, owner ? formatHandle(owner->handle) : "0"});
     return tags;
 }
-
-// Table names met in a walk over every entity, where most entities repeat a few names:
-// a spelling met before costs one hash look-up, and only a new spelling is case-folded.
-// The views point into the arena, which the walk does not change.
-class NamesSeen {
-  public:
-    // True the first time a name is met in any spelling.
-    bool first(std::string_view name) {
-        if (name == last_) return false;
-        last_ = name;
-        if (!spellings_.insert(name).second) return false;
-        return folded_.insert(upperCase(name)).second;
-    }
-
-  private:
-    std::string_view last_;
-    std::unordered_set<std::string_view> spellings_;
-    std::unordered_set<std::string> folded_;
-};
 
 ObjStub* makeObject(DbImpl& db, const AcRxClass* cls, ObjStub* owner, std::vector<Tag> tags,
                     bool child = true) {
@@ -220,47 +202,58 @@ void DbImpl::ensureStructure() {
     ensureLayout("Layout1", paperSpace, 1);
 }
 
-void DbImpl::ensureEntityLayers() {
-    NamesSeen seen;
-    std::vector<std::string> missing;
-    stubs.forEach([&](ObjStub& s) {
-        if (!(s.flags & ObjStub::kEntity) || s.erased()) return;
-        PackedCursor c(arena.at(s.tagRef), s.tagSize);
-        TagRef t;
-        while (c.next(t) && t.code != 8 && t.code < 1000) {
-        }
-        if (t.code != 8 || t.value.empty() || !seen.first(t.value)) return;
-        if (!findRecord(TableKind::Layer, t.value)) missing.emplace_back(t.value);
-    });
-    for (const std::string& name : missing)
-        makeObject(*this, tableRecordClass(TableKind::Layer), table(TableKind::Layer),
-                   named(tableRecordClass(TableKind::Layer), name.c_str()));
+bool NamesSeen::first(std::string_view name) {
+    if (name == last_) return false;
+    last_ = name;
+    if (!spellings_.insert(name).second) return false;
+    return folded_.insert(upperCase(name)).second;
 }
 
-void DbImpl::ensureInsertedBlocks() {
-    NamesSeen seen;
-    std::vector<std::string> missing;
-    const AcRxClass* lastClass = nullptr;
-    bool lastIsReference = false;
-    stubs.forEach([&](ObjStub& s) {
-        if (s.erased() || !s.cls) return;
-        if (s.cls != lastClass) {
-            lastClass = s.cls;
-            lastIsReference = s.cls->isDerivedFrom(AcDbBlockReference::desc());
+void UsedNames::gather(const DbImpl& db) {
+    // The walk only reads: the pool hands out its stubs without a const form.
+    const_cast<DbImpl&>(db).stubs.forEachFrom(walked_, [&](const ObjStub& s) {
+        if (s.erased()) return;
+        // An entity's first layer group before its extended data.
+        if (s.flags & ObjStub::kEntity) {
+            PackedCursor c(db.arena.at(s.tagRef), s.tagSize);
+            TagRef t{};
+            while (c.next(t) && t.code != 8 && t.code < 1000) {
+            }
+            if (t.code == 8 && !t.value.empty() && layersSeen_.first(t.value))
+                layers_.push_back(t.value);
         }
-        if (!lastIsReference) return;
-        PackedCursor c(arena.at(s.tagRef), s.tagSize);
-        TagRef t;
+        if (!s.cls) return;
+        if (s.cls != lastClass_) {
+            lastClass_ = s.cls;
+            lastIsReference_ = s.cls->isDerivedFrom(AcDbBlockReference::desc());
+        }
+        if (!lastIsReference_) return;
+        PackedCursor c(db.arena.at(s.tagRef), s.tagSize);
+        TagRef t{};
         while (c.next(t) && t.code != 2 && t.code < 1000) {
         }
-        if (t.code != 2 || t.value.empty() || !seen.first(t.value)) return;
-        if (!findRecord(TableKind::BlockRecord, t.value)) missing.emplace_back(t.value);
+        if (t.code == 2 && !t.value.empty() && blocksSeen_.first(t.value))
+            blocks_.push_back(t.value);
     });
-    for (const std::string& name : missing) {
-        ensureBlock(name, false);
-        if (audit.size() < 1000)
-            audit.push_back(fileName + ": block " + name +
-                            " is inserted but not defined: it is defined empty");
+    walked_ = db.stubs.count();
+}
+
+void UsedNames::complete(DbImpl& db) {
+    gather(db);
+    // Looked up only now: a table or a block may come after the entities that name it.
+    std::vector<std::string> missingLayers, missingBlocks;
+    for (std::string_view name : layers_)
+        if (!db.findRecord(TableKind::Layer, name)) missingLayers.emplace_back(name);
+    for (std::string_view name : blocks_)
+        if (!db.findRecord(TableKind::BlockRecord, name)) missingBlocks.emplace_back(name);
+    for (const std::string& name : missingLayers)
+        makeObject(db, tableRecordClass(TableKind::Layer), db.table(TableKind::Layer),
+                   named(tableRecordClass(TableKind::Layer), name.c_str()));
+    for (const std::string& name : missingBlocks) {
+        db.ensureBlock(name, false);
+        if (db.audit.size() < 1000)
+            db.audit.push_back(db.fileName + ": block " + name +
+                               " is inserted but not defined: it is defined empty");
     }
 }
 
