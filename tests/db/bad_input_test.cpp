@@ -1,10 +1,9 @@
 // Damaged and foreign input: a clear reason naming the file and the place, or a repair
 // noted in the audit log; never a crash, and the file is never changed.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -20,25 +19,33 @@ struct Bad {
     const char* reason;  // expected in the message after the file name
 };
 
-
 const Bad kRefused[] = {
     {"DWG file", "AC1027\x00\x00\x00\x00\x00\x00\x00\x00\x00", "DWG drawing"},
     {"empty file", "", "no DXF sections"},
     {"plain text", "hello\nworld\n", "group code expected, found \"hello\""},
     {"odd line count", "0\nSECTION\n2\nENTITIES\n0\n", "line 5: the file ends after group code 0"},
-    {"non-numeric group code", "0\nSECTION\n2\nENTITIES\nX0\nLINE\n", "line 5: group code expected"},
-    {"non-numeric value", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nabc\n", "line 7: group 10 needs a number"},
-    {"integer out of range", "0\nSECTION\n2\nENTITIES\n0\nLINE\n62\n99999\n", "line 7: group 62 value 99999 is out of range"},
-    {"fraction in an integer", "0\nSECTION\n2\nENTITIES\n0\nLINE\n70\n1.5\n", "needs a whole number"},
-    {"unterminated section", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n", "ENTITIES section is not closed"},
-    {"unterminated header", "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n", "HEADER section is not closed"},
-    {"invalid group code", "0\nSECTION\n2\nENTITIES\n0\nLINE\n5000\nx\n", "invalid group code 5000"},
+    {"non-numeric group code", "0\nSECTION\n2\nENTITIES\nX0\nLINE\n",
+     "line 5: group code expected"},
+    {"non-numeric value", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nabc\n",
+     "line 7: group 10 needs a number"},
+    {"integer out of range", "0\nSECTION\n2\nENTITIES\n0\nLINE\n62\n99999\n",
+     "line 7: group 62 value 99999 is out of range"},
+    {"fraction in an integer", "0\nSECTION\n2\nENTITIES\n0\nLINE\n70\n1.5\n",
+     "needs a whole number"},
+    {"unterminated section", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n",
+     "ENTITIES section is not closed"},
+    {"unterminated header", "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n",
+     "HEADER section is not closed"},
+    {"invalid group code", "0\nSECTION\n2\nENTITIES\n0\nLINE\n5000\nx\n",
+     "invalid group code 5000"},
     {"section without name", "0\nSECTION\n8\nX\n", "SECTION without a name"},
-    {"binary file cut short", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + std::string("\0\0SECTION\0\x02\0", 12),
+    {"binary file cut short",
+     std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + std::string("\0\0SECTION\0\x02\0", 12),
      "the file ends"},
     // Group code 12545 (0x3101) with a text after it; refused as in an ASCII file.
     {"binary file with an invalid group code",
-     std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + std::string("\0\0SECTION\0\x02\0ENTITIES\0\0\0LINE\0\x01\x31x\0", 32),
+     std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) +
+         std::string("\0\0SECTION\0\x02\0ENTITIES\0\0\0LINE\0\x01\x31x\0", 32),
      "byte 50: invalid group code 12545"},
     // A circle's radius that is not a number: no ASCII file could hold it either.
     {"binary file with a real that is not a number",
@@ -74,11 +81,14 @@ struct Repaired {
 
 const Repaired kRepaired[] = {
     {"duplicate handles",
-     "0\nLINE\n5\n80\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nLINE\n5\n80\n8\n0\n10\n0\n20\n0\n11\n2\n21\n2\n",
+     "0\nLINE\n5\n80\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nLINE\n5\n80\n8\n0\n10\n0\n20\n0\n11\n2\n"
+     "21\n2\n",
      "duplicate handle 80 replaced", 2},
-    {"vertex without polyline", "0\nVERTEX\n8\n0\n10\n0\n20\n0\n", "VERTEX without its POLYLINE", 0},
+    {"vertex without polyline", "0\nVERTEX\n8\n0\n10\n0\n20\n0\n", "VERTEX without its POLYLINE",
+     0},
     {"sequence without end",
-     "0\nPOLYLINE\n8\n0\n66\n1\n0\nVERTEX\n8\n0\n10\n0\n20\n0\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n",
+     "0\nPOLYLINE\n8\n0\n66\n1\n0\nVERTEX\n8\n0\n10\n0\n20\n0\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n"
+     "21\n1\n",
      "sequence without SEQEND closed", 2},
     {"integers written as reals", "0\nCIRCLE\n8\n0\n62\n1.0\n10\n0\n20\n0\n40\n1\n",
      "whole numbers written as reals", 1},
@@ -88,7 +98,8 @@ const Repaired kRepaired[] = {
      "sequence without SEQEND closed", 2},
     // A table record (here from a file spliced into another) is no entity.
     {"table record among the entities",
-     "0\nBLOCK_RECORD\n5\n1F\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n2\n*Model_Space\n"
+     "0\nBLOCK_RECORD\n5\n1F\n100\nAcDbSymbolTableRecord\n100\nAcDbBlockTableRecord\n2\n*Model_"
+     "Space\n"
      "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n",
      "BLOCK_RECORD among the entities skipped", 1},
     {"reference to a block the drawing does not define",
@@ -121,6 +132,58 @@ TEST_P(RepairedInput, IsReadWithANote) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, RepairedInput, ::testing::ValuesIn(kRepaired),
                          [](const auto& info) { return std::to_string(info.index); });
+
+// Layers and blocks that entities name are looked for once the whole file is read: a
+// block may insert one defined after it, and a file may hold its tables after its
+// entities. Only what no part of the file defines is made, once, in the spelling first met.
+TEST(RepairedInputs, NamesDefinedLaterInTheFileAreNotMadeAgain) {
+    const std::string dxf =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
+        "0\nSECTION\n2\nBLOCKS\n"
+        "0\nBLOCK\n8\n0\n2\nOUTER\n70\n0\n10\n0\n20\n0\n"
+        "0\nINSERT\n8\n0\n2\ninner\n10\n0\n20\n0\n0\nENDBLK\n8\n0\n"
+        "0\nBLOCK\n8\n0\n2\nINNER\n70\n0\n10\n0\n20\n0\n0\nENDBLK\n8\n0\n"
+        "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+        "0\nLINE\n8\nWALLS\n10\n0\n20\n0\n11\n1\n21\n1\n"
+        "0\nLINE\n8\nDoors\n10\n0\n20\n0\n11\n1\n21\n1\n"
+        "0\nINSERT\n8\nDOORS\n2\nOUTER\n10\n0\n20\n0\n"
+        "0\nINSERT\n8\nwalls\n2\nTABLE\n10\n0\n20\n0\n"
+        "0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n"
+        "0\nLAYER\n2\nwalls\n70\n0\n62\n1\n6\nCONTINUOUS\n0\nENDTAB\n0\nENDSEC\n0\nEOF\n";
+    TempDir dir;
+    auto db = readDxfText(dir, dxf);
+    ASSERT_TRUE(db);
+    auto names = [](AcDbSymbolTable* table) {
+        std::vector<std::string> out;
+        AcDbSymbolTableIterator* it = nullptr;
+        table->newIterator(it);
+        for (; !it->done(); it->step()) {
+            AcDbSymbolTableRecord* rec = nullptr;
+            if (it->getRecord(rec) != Acad::eOk) continue;
+            std::string name;
+            rec->getName(name);
+            rec->close();
+            out.push_back(name);
+        }
+        delete it;
+        table->close();
+        return out;
+    };
+    AcDbLayerTable* layers = nullptr;
+    ASSERT_EQ(db->getLayerTable(layers), Acad::eOk);
+    const std::vector<std::string> layerNames = names(layers);
+    for (const char* name : {"walls", "Doors"})
+        EXPECT_EQ(std::count(layerNames.begin(), layerNames.end(), name), 1) << name;
+    EXPECT_EQ(layerNames.size(), 3u);  // with layer 0
+    AcDbBlockTable* blocks = nullptr;
+    ASSERT_EQ(db->getBlockTable(blocks), Acad::eOk);
+    const std::vector<std::string> blockNames = names(blocks);
+    for (const char* name : {"OUTER", "INNER", "TABLE"})
+        EXPECT_EQ(std::count(blockNames.begin(), blockNames.end(), name), 1) << name;
+    EXPECT_TRUE(audited(*db, "block TABLE is inserted but not defined"));
+    EXPECT_FALSE(audited(*db, "block inner is inserted"));
+    EXPECT_FALSE(audited(*db, "block OUTER is inserted"));
+}
 
 // A file read in many blocks (and ahead, on a second thread, as large files are) names
 // the right line for a note far past its first block, and for a refusal.
@@ -194,7 +257,8 @@ TEST(RepairedInputs, ABlockThatInsertsItselfLosesThatReference) {
         "0\nINSERT\n8\n0\n2\nLOOP\n10\n1\n20\n1\n30\n0\n"
         "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n"
         "0\nENDBLK\n8\n0\n0\nENDSEC\n"
-        "0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nLOOP\n10\n0\n20\n0\n30\n0\n0\nENDSEC\n0\nEOF\n";
+        "0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nLOOP\n10\n0\n20\n0\n30\n0\n0\nENDSEC\n0\nEOF"
+        "\n";
     auto db = readDxfText(dir, dxf);
     AcDbBlockTable* bt = nullptr;
     ASSERT_EQ(db->getBlockTable(bt), Acad::eOk);
@@ -308,13 +372,18 @@ TEST(RepairedInputs, ASecondRecordOfANameIsSkipped) {
     std::string dxf =
         "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1027\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n"
         "0\nTABLE\n2\nVPORT\n5\n8\n330\n0\n100\nAcDbSymbolTable\n"
-        "0\nVPORT\n5\n80\n330\n8\n100\nAcDbSymbolTableRecord\n100\nAcDbViewportTableRecord\n2\n*Active\n"
-        "0\nVPORT\n5\n81\n330\n8\n100\nAcDbSymbolTableRecord\n100\nAcDbViewportTableRecord\n2\n*Active\n"
+        "0\nVPORT\n5\n80\n330\n8\n100\nAcDbSymbolTableRecord\n100\nAcDbViewportTableRecord\n2\n*"
+        "Active\n"
+        "0\nVPORT\n5\n81\n330\n8\n100\nAcDbSymbolTableRecord\n100\nAcDbViewportTableRecord\n2\n*"
+        "Active\n"
         "0\nENDTAB\n0\nTABLE\n2\nLAYER\n5\n2\n330\n0\n100\nAcDbSymbolTable\n"
-        "0\nLAYER\n5\n90\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nWALLS\n62\n1\n"
-        "0\nLAYER\n5\n91\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nwalls\n62\n5\n"
+        "0\nLAYER\n5\n90\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nWALLS\n"
+        "62\n1\n"
+        "0\nLAYER\n5\n91\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nwalls\n"
+        "62\n5\n"
         // A record is named by its first group 2, however many follow.
-        "0\nLAYER\n5\n92\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\n\n2\nDOORS\n"
+        "0\nLAYER\n5\n92\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\n\n2\nDO"
+        "ORS\n"
         "0\nLAYER\n5\n93\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\nDOORS\n"
         "0\nENDTAB\n0\nENDSEC\n0\nEOF\n";
     auto db = readDxfText(dir, dxf);
@@ -368,11 +437,10 @@ TEST(Locks, AFileHeldForWritingIsNotRead) {
 // read, as they do in the program that drew it, and a save holds their records.
 TEST(RepairedInputs, LayersTheEntitiesNameExist) {
     TempDir dir;
-    auto db = readDxfText(
-        dir, wrapEntities("0\nLINE\n8\nWalls\n10\n0\n20\n0\n11\n1\n21\n1\n"
-                          "0\nCIRCLE\n8\nWALLS\n10\n0\n20\n0\n40\n1\n"
-                          "0\nPOINT\n8\nDoors\n10\n0\n20\n0\n",
-                          "AC1009"));
+    auto db = readDxfText(dir, wrapEntities("0\nLINE\n8\nWalls\n10\n0\n20\n0\n11\n1\n21\n1\n"
+                                            "0\nCIRCLE\n8\nWALLS\n10\n0\n20\n0\n40\n1\n"
+                                            "0\nPOINT\n8\nDoors\n10\n0\n20\n0\n",
+                                            "AC1009"));
     AcDbLayerTable* layers = nullptr;
     ASSERT_EQ(db->getLayerTable(layers), Acad::eOk);
     EXPECT_TRUE(layers->has("Walls"));
