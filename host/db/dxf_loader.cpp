@@ -114,7 +114,7 @@ private:
         if (db_.audit.size() < 1000) db_.audit.push_back(origin() + src_.where(pos) + ": " + what);
     }
 
-    bool next(dxf::RawTag& t) {
+    [[gnu::always_inline]] bool next(dxf::RawTag& t) {
         if (src_.next(t)) {
             if ((t.flags & dxf::RawTag::kOutOfRange16) && !converted_)
                 fail(t.line, dxf::outOfRangeMessage(t.code, t.value));

@@ -86,7 +86,8 @@ struct Block {
     std::unique_ptr<char[]> bytes;  // capacity bytes, then scan::kScanPadding more
     std::size_t capacity = 0;
     std::vector<SplitGroup> groups;
-    std::vector<char> extra;  // a vector's bytes stay put when the block is moved
+    std::vector<char> extra;             // values the checks rewrote (moved)
+    std::vector<SplitSpecial> specials;  // of the groups marked kSpecial, in order
     long firstLine = 0;  // of the first group's code; every group takes two lines
     bool last = false;  // the file ends after this block (or an error stopped reading)
     std::string error;
@@ -109,6 +110,10 @@ public:
             cap = spare.capacity;
             b.groups = std::move(spare.groups);
             b.groups.clear();
+            b.extra = std::move(spare.extra);
+            b.extra.clear();
+            b.specials = std::move(spare.specials);
+            b.specials.clear();
         } else {
             b.bytes.reset(new char[cap + scan::kScanPadding]);
         }
@@ -133,8 +138,6 @@ public:
         std::memset(b.bytes.get() + size, 0, scan::kScanPadding);
         b.firstLine = line_ + 1;
         std::size_t used = split(b, size);
-        for (auto [group, offset] : moved_) b.groups[group].value = b.extra.data() + offset;
-        moved_.clear();
         if (b.last) return b;
         if (eof_) {
             b.last = true;
@@ -244,8 +247,7 @@ private:
                 t.value = std::string_view(v, static_cast<std::size_t>(ve - v));
                 t.flags = 0;
                 if (quickCheck(t))
-                    b.groups.push_back({t.value.data(), static_cast<std::uint32_t>(t.value.size()),
-                                        static_cast<std::int16_t>(code), t.flags});
+                    add(b, t, false);
                 else if (!take(b, code, v, ve, scratch, error))
                     return fail(b, line_ + 1, error);
                 line_ += 2;
@@ -296,13 +298,29 @@ private:
         if (!quickCheck(t)) {
             if (!normalizeValue(t, scratch, error)) return false;
             if (t.value.data() == scratch.data()) {
-                moved_.push_back({b.groups.size(), b.extra.size()});
+                const std::size_t at = b.extra.size();
                 b.extra.insert(b.extra.end(), t.value.begin(), t.value.end());
+                t.value = std::string_view(b.extra.data() + at, t.value.size());
+                add(b, t, true);
+                return true;
             }
         }
-        b.groups.push_back({t.value.data(), static_cast<std::uint32_t>(t.value.size()),
-                            static_cast<std::int16_t>(code), t.flags});
+        add(b, t, false);
         return true;
+    }
+
+    // Adds a checked group whose value is in the block's bytes or (moved) its extra ones.
+    [[gnu::always_inline]] static void add(Block& b, const RawTag& t, bool moved) {
+        const char* base = moved ? b.extra.data() : b.bytes.get();
+        SplitGroup g;
+        g.offset = static_cast<std::uint32_t>(t.value.data() - base);
+        g.length = static_cast<std::uint16_t>(t.value.size());
+        g.code = static_cast<std::uint16_t>(t.code + SplitGroup::kCodeBias);
+        if (t.flags || moved || t.value.size() > 0xFFFF) {
+            g.code |= SplitGroup::kSpecial;
+            b.specials.push_back({static_cast<std::uint32_t>(t.value.size()), t.flags, moved});
+        }
+        b.groups.push_back(g);
     }
 
     std::size_t fail(Block& b, long line, const std::string& what) {
@@ -323,7 +341,6 @@ private:
     static constexpr std::uint64_t kKeyBits = (1ull << 40) - 1;
     std::array<std::uint64_t, 1u << kCodeSlotBits> codes_{};
     std::size_t endsCapacity_ = 0;
-    std::vector<std::pair<std::size_t, std::size_t>> moved_;  // group, offset in `extra`
 };
 
 // Hands out the groups of blocks, read here or on a second thread.
@@ -366,8 +383,14 @@ private:
                 current_ = reader_.read(std::move(current_));
             }
             if (!current_.groups.empty()) {
-                const SplitGroup* first = current_.groups.data();
-                setReady(first, first + current_.groups.size(), current_.firstLine);
+                SplitRun run;
+                run.first = current_.groups.data();
+                run.last = run.first + current_.groups.size();
+                run.base = current_.bytes.get();
+                run.moved = current_.extra.data();
+                run.specials = current_.specials.data();
+                run.line = current_.firstLine;
+                setReady(run);
                 return next(t);
             }
         }

@@ -33,12 +33,35 @@ inline std::string outOfRangeMessage(int code, std::string_view value) {
     return "group " + std::to_string(code) + " value " + std::string(value) + " is out of range";
 }
 
-// A group as a source split it ahead: its value stays where the source keeps it.
+// A group as a source split it ahead: its value stays where the source keeps it, at an
+// offset from the base of the run of groups it belongs to. Eight bytes: a large drawing
+// has tens of millions of groups, split on one thread and read on another. The few with
+// flags, a value the checks rewrote or a value of 64 KB or more are marked kSpecial and
+// described further by the run's next SplitSpecial.
 struct SplitGroup {
-    const char* value;
+    static constexpr int kCodeBias = 8;  // codes run from -5 to 1071
+    static constexpr std::uint16_t kSpecial = 0x8000;
+
+    std::uint32_t offset;
+    std::uint16_t length;
+    std::uint16_t code;  // + kCodeBias, kSpecial added
+};
+static_assert(sizeof(SplitGroup) == 8);
+
+struct SplitSpecial {
     std::uint32_t length;
-    std::int16_t code;
     std::uint8_t flags;  // RawTag's
+    bool moved;          // the value is in the run's second store
+};
+
+// A run of split groups and where their values are.
+struct SplitRun {
+    const SplitGroup* first = nullptr;
+    const SplitGroup* last = nullptr;
+    const char* base = nullptr;              // values at offsets from here
+    const char* moved = nullptr;             // moved values at offsets from here
+    const SplitSpecial* specials = nullptr;  // in the order of their groups
+    long line = 0;                           // of the first group's code; two lines a group
 };
 
 class TagSource {
@@ -46,14 +69,21 @@ public:
     virtual ~TagSource() = default;
     // False at the end of the input or on an error (then error() is non-empty). Groups
     // split ahead are handed out here without a virtual call: this runs once per group.
-    bool next(RawTag& t) {
-        if (ready_ == readyEnd_) return refill(t);
-        const SplitGroup& g = *ready_++;
-        t.code = g.code;
-        t.value = std::string_view(g.value, g.length);
-        t.line = readyLine_;
-        readyLine_ += 2;
-        t.flags = g.flags;
+    [[gnu::always_inline]] bool next(RawTag& t) {
+        if (run_.first == run_.last) return refill(t);
+        const SplitGroup g = *run_.first++;
+        t.line = run_.line;
+        run_.line += 2;
+        if (g.code & SplitGroup::kSpecial) {
+            const SplitSpecial& x = *run_.specials++;
+            t.code = static_cast<int>(g.code & ~SplitGroup::kSpecial) - SplitGroup::kCodeBias;
+            t.value = std::string_view((x.moved ? run_.moved : run_.base) + g.offset, x.length);
+            t.flags = x.flags;
+            return true;
+        }
+        t.code = static_cast<int>(g.code) - SplitGroup::kCodeBias;
+        t.value = std::string_view(run_.base + g.offset, g.length);
+        t.flags = 0;
         return true;
     }
     const std::string& error() const { return error_; }
@@ -63,19 +93,13 @@ public:
 protected:
     // The next group when none is split ahead; may set a new run of them.
     virtual bool refill(RawTag& t) = 0;
-    // Hands out [first, last), the first group's code on line `line`, two lines a group.
-    void setReady(const SplitGroup* first, const SplitGroup* last, long line) {
-        ready_ = first;
-        readyEnd_ = last;
-        readyLine_ = line;
-    }
+    // Hands out the groups of the run.
+    void setReady(const SplitRun& run) { run_ = run; }
 
     std::string error_;
 
 private:
-    const SplitGroup* ready_ = nullptr;
-    const SplitGroup* readyEnd_ = nullptr;
-    long readyLine_ = 0;
+  SplitRun run_;
 };
 
 // Work the second thread may do for the caller after each block it splits (faulting in

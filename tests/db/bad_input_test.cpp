@@ -185,6 +185,40 @@ TEST(RepairedInputs, NamesDefinedLaterInTheFileAreNotMadeAgain) {
     EXPECT_FALSE(audited(*db, "block OUTER is inserted"));
 }
 
+// Values of any length, and values the reader rewrites (a whole number written as a real,
+// blanks around a number), come out whole wherever they fall in a large file read ahead
+// on a second thread: at the edge of 16-bit lengths, longer than a block of the file.
+TEST(RepairedInputs, LongAndRewrittenValuesOfALargeFileReadWhole) {
+    const std::size_t lengths[] = {65534, 65535, 65536, 70000, 300000, 3};
+    std::string entities;
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t n : lengths) {
+            for (int i = 0; i < 8000; ++i)
+                entities += "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n";
+            entities += "0\nTEXT\n8\n0\n62\n  " + std::to_string(n % 7 + 1) +
+                        ".0 \n10\n0\n20\n0\n40\n1\n1\n" +
+                        std::string(n, static_cast<char>('a' + n % 26)) + "\n";
+        }
+    TempDir dir;
+    const std::string dxf = wrapEntities(entities, "AC1009");
+    ASSERT_GT(dxf.size(), 5u << 20);
+    auto db = readDxfText(dir, dxf);
+    ASSERT_TRUE(db);
+    std::size_t texts = 0;
+    for (AcDbObjectId id : modelSpace(*db)) {
+        const std::string groups = groupList(id);
+        if (groups.find("0: TEXT") == std::string::npos) continue;
+        const std::size_t n = lengths[texts++ % std::size(lengths)];
+        const std::string text = "\n1: " + std::string(n, static_cast<char>('a' + n % 26)) + "\n";
+        EXPECT_NE(groups.find(text), std::string::npos)
+            << "text " << texts << " of " << n << " bytes";
+        EXPECT_NE(groups.find("\n62: " + std::to_string(n % 7 + 1) + "\n"), std::string::npos)
+            << groups.substr(0, 200);
+    }
+    EXPECT_EQ(texts, 3 * std::size(lengths));
+    EXPECT_TRUE(audited(*db, "whole numbers written as reals were read as whole numbers"));
+}
+
 // A file read in many blocks (and ahead, on a second thread, as large files are) names
 // the right line for a note far past its first block, and for a refusal.
 TEST(RepairedInputs, PlacesFarIntoALargeFileNameTheirLines) {
