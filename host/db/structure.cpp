@@ -1,5 +1,6 @@
 // What every drawing holds, created where a file (or a new drawing) lacks it.
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <unordered_set>
 
@@ -202,11 +203,51 @@ void DbImpl::ensureStructure() {
     ensureLayout("Layout1", paperSpace, 1);
 }
 
+namespace {
+// Names are short: their words mixed by multiplication, the length in the seed.
+std::uint64_t hashOfName(std::string_view s) {
+    std::uint64_t h = s.size() * 0x9E3779B97F4A7C15ull;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    std::uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, s.size() - i);
+    h = (h ^ w) * 0x94D049BB133111EBull;
+    return (h ^ (h >> 29)) | 1;  // never 0, which marks a free slot
+}
+}  // namespace
+
 bool NamesSeen::first(std::string_view name) {
     if (name == last_) return false;
     last_ = name;
-    if (!spellings_.insert(name).second) return false;
+    const std::uint64_t h = hashOfName(name);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (s.hash == 0) {
+            s = {h, name};
+            if (++used_ * 2 > slots_.size()) grow();
+            break;
+        }
+        if (s.hash == h && s.name == name) return false;
+    }
     return folded_.insert(upperCase(name)).second;
+}
+
+void NamesSeen::grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.hash == 0) continue;
+        std::size_t i = s.hash & mask;
+        while (slots_[i].hash != 0) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
 }
 
 void UsedNames::gather(const DbImpl& db) {
@@ -223,11 +264,12 @@ void UsedNames::gather(const DbImpl& db) {
                 layers_.push_back(t.value);
         }
         if (!s.cls) return;
-        if (s.cls != lastClass_) {
-            lastClass_ = s.cls;
-            lastIsReference_ = s.cls->isDerivedFrom(AcDbBlockReference::desc());
-        }
-        if (!lastIsReference_) return;
+        // Whether a class is a block reference, worked out once per class.
+        const std::size_t number = s.cls.number;
+        if (number >= isReference_.size()) isReference_.resize(number + 1, kUnknown);
+        if (isReference_[number] == kUnknown)
+            isReference_[number] = s.cls->isDerivedFrom(AcDbBlockReference::desc()) ? kYes : kNo;
+        if (isReference_[number] == kNo) return;
         PackedCursor c(db.arena.at(s.tagRef), s.tagSize);
         TagRef t{};
         while (c.next(t) && t.code != 2 && t.code < 1000) {

@@ -3,28 +3,33 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
-
-class AcRxClass;
 
 namespace arxhost::db {
 
 class DbImpl;
 
 // Table names met in a walk over every entity, where most entities repeat a few names:
-// a spelling met before costs one hash look-up, and only a new spelling is case-folded.
-// The views point into the arena, which keeps every value where it was stored.
+// a spelling met before costs one probe of an open table, and only a new spelling is
+// case-folded. The views point into the arena, which keeps every value where it was stored.
 class NamesSeen {
   public:
     // True the first time a name is met in any spelling.
     bool first(std::string_view name);
 
   private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::string_view name;
+    };
+    void grow();
     std::string_view last_;
-    std::unordered_set<std::string_view> spellings_;
+    std::vector<Slot> slots_ = std::vector<Slot>(64);  // a power of two, at most half full
+    std::size_t used_ = 0;
     std::unordered_set<std::string> folded_;
 };
 
@@ -43,8 +48,8 @@ class UsedNames {
     NamesSeen layersSeen_, blocksSeen_;
     // Each name in the spelling first met, in the order first met.
     std::vector<std::string_view> layers_, blocks_;
-    const AcRxClass* lastClass_ = nullptr;
-    bool lastIsReference_ = false;
+    enum Answer : std::uint8_t { kUnknown, kYes, kNo };
+    std::vector<Answer> isReference_;  // by class number
 };
 
 }  // namespace arxhost::db
