@@ -60,12 +60,16 @@ struct RecordType {
     Kind kind = kOther;
     const AcRxClass* entityClass = nullptr;  // null: the record's traits decide
     const AcRxClass* objectClass = nullptr;
+    // The table's markers that the last record of the type had, in order (-1: none known):
+    // the next record of the type most likely has the same.
+    std::array<std::int16_t, 4> markers{-1, -1, -1, -1};
 };
 
 // One record while it is read.
 struct Record {
     std::string type;
-    const RecordType* recordType = nullptr;
+    RecordType* recordType = nullptr;
+    std::size_t markerCount = 0;
     long line = 0;
     std::uint64_t handle = 0;
     bool sawHandle = false;
@@ -242,6 +246,7 @@ private:
     void startRecord(const dxf::RawTag& t) {
         rec_.type.assign(t.value);
         rec_.recordType = &recordType(t.value);
+        rec_.markerCount = 0;
         rec_.line = t.line;
         rec_.handle = 0;
         rec_.sawHandle = false;
@@ -261,7 +266,7 @@ private:
     }
 
     // Record types by a hash of their name; a clash only costs working a type out again.
-    const RecordType& recordType(std::string_view name) {
+    RecordType& recordType(std::string_view name) {
         const std::size_t h = name.empty() ? 0
                                            : name.size() * 31 +
                                                  static_cast<unsigned char>(name.front()) * 7u +
@@ -378,7 +383,7 @@ private:
             case 100:
                 rec_.legacy = false;
                 // Markers of the table are kept as their number: no copy of the text.
-                if (const int m = db::markerIndex(v); m >= 0) {
+                if (const int m = markerNumber(v); m >= 0) {
                     rec_.lastMarker = db::kMarkers[m];
                     rec_.packed.appendMarker(m);
                     return;
@@ -409,6 +414,18 @@ private:
         if (code == 71 && rec_.recordType->kind == RecordType::kInsert)
             rec_.traits.rows = static_cast<int>(db::parseInt(v));
         rec_.packed.append(code, v);
+    }
+
+    // The number of a subclass marker in the table, or -1; the marker the last record of
+    // the type had at this place is tried first.
+    int markerNumber(std::string_view v) {
+        const std::size_t k = rec_.markerCount++;
+        if (k >= rec_.recordType->markers.size()) return db::markerIndex(v);
+        std::int16_t& known = rec_.recordType->markers[k];
+        if (known >= 0 && db::kMarkers[static_cast<std::size_t>(known)] == v) return known;
+        const int m = db::markerIndex(v);
+        known = static_cast<std::int16_t>(m);
+        return m;
     }
 
     // --- records into objects ---------------------------------------------------------

@@ -41,7 +41,10 @@ long long parseInt(std::string_view v) {
 }
 
 std::uint64_t parseHandle(std::string_view v) {
-    v = trim(v);
+    // Most handles come trimmed already.
+    if (!v.empty() && (v.front() == ' ' || v.front() == '\t' || v.back() == ' ' ||
+                       v.back() == '\t' || v.back() == '\r'))
+        v = trim(v);
     std::uint64_t h = 0;
     // Handles of up to 16 digits (all that a drawing writes) by a table: this runs for
     // every handle and owner read.
