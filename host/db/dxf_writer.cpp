@@ -364,20 +364,23 @@ class Writer {
         if (havePendingKey) out_.group(3, pendingKey);
     }
 
-    // What a save treats apart, by class; the last class asked about is kept, since
-    // objects of a kind mostly come together.
+    // What a save treats apart, by class, worked out once per class: entities of many
+    // classes come mixed.
     struct ClassTraits {
-        bool dimstyle = false, dictionary = false, sortents = false, group = false;
+        bool known = false, dimstyle = false, dictionary = false, sortents = false, group = false;
     };
-    const ClassTraits& traitsOf(const AcRxClass* cls) {
-        if (cls != lastClass_) {
-            lastClass_ = cls;
-            lastTraits_.dimstyle = cls == AcDbDimStyleTableRecord::desc();
-            lastTraits_.dictionary = cls->isDerivedFrom(AcDbDictionary::desc());
-            lastTraits_.sortents = cls == AcDbSortentsTable::desc();
-            lastTraits_.group = cls == AcDbGroup::desc();
+    const ClassTraits& traitsOf(ObjStub::ClassRef ref) {
+        if (ref.number >= traits_.size()) traits_.resize(ref.number + 1u);
+        ClassTraits& t = traits_[ref.number];
+        if (!t.known) {
+            const AcRxClass* cls = ref;
+            t.known = true;
+            t.dimstyle = cls == AcDbDimStyleTableRecord::desc();
+            t.dictionary = cls->isDerivedFrom(AcDbDictionary::desc());
+            t.sortents = cls == AcDbSortentsTable::desc();
+            t.group = cls == AcDbGroup::desc();
         }
-        return lastTraits_;
+        return t;
     }
 
     bool isErasedRef(std::string_view hex) const {
@@ -458,8 +461,7 @@ class Writer {
 
     DbImpl& db_;
     Output& out_;
-    const AcRxClass* lastClass_ = nullptr;
-    ClassTraits lastTraits_;
+    std::vector<ClassTraits> traits_;  // by class number
 };
 
 std::string backupName(const std::string& path) {
