@@ -349,7 +349,7 @@ StepOutcome SwitchErased(const AcDbObjectIdArray& list, bool erasing) {
         StepOutcome s = kStepOk;
         if (entity->erase(erasing) != Acad::eOk) {
             s = erasing ? kErase : kRestore;
-        } else if (KindOf(entity.get()) == Kind::Dimension) {
+        } else if (entity->isKindOf(AcDbDimension::desc())) {
             // Closing a changed dimension would rebuild its block; its graphics are as read.
             if (entity->recordGraphicsModified(false) != Acad::eOk) s = erasing ? kErase : kRestore;
         }
