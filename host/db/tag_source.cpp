@@ -62,10 +62,12 @@ bool checkRange(RawTag& t, ValueKind k, long long n, std::string& error);
         t.value = number;
         return true;
     }
-    // A plain whole number, "-" at most in front; anything else the slow way.
+    // A plain whole number of up to 18 digits, "-" at most in front; anything else (or
+    // more, which could overflow here) the slow way.
     if (s.fraction) return false;
     const bool negative = number[0] == '-';
     if (negative && number.size() == 1) return false;
+    if (number.size() - negative > 18) return false;
     long long n = 0;
     for (std::size_t i = negative; i < number.size(); ++i) {
         const auto digit = static_cast<unsigned>(number[i] - '0');
@@ -640,9 +642,25 @@ bool normalizeValue(RawTag& t, std::string& scratch, std::string& error) {
     }
     t.value = v;
     if (k == ValueKind::Real) return true;
-    if (!(seen & 2)) return checkRange(t, k, arxhost::db::parseInt(v), error);
+    if (!(seen & 2)) {
+        // Digits beyond what 64 bits hold are out of every group's range.
+        std::string_view digits = v;
+        if (digits.front() == '+') digits.remove_prefix(1);
+        long long n = 0;
+        if (std::from_chars(digits.data(), digits.data() + digits.size(), n).ec ==
+            std::errc::result_out_of_range) {
+            error = outOfRangeMessage(t.code, v);
+            return false;
+        }
+        return checkRange(t, k, arxhost::db::parseInt(v), error);
+    }
     // A whole number written as a real ("1.0"): the fraction must be zero.
     double d = arxhost::db::parseReal(v);
+    // No group holds a number beyond 64 bits, and converting one would be undefined.
+    if (!(std::fabs(d) < 9.2e18)) {
+        error = outOfRangeMessage(t.code, v);
+        return false;
+    }
     long long n = static_cast<long long>(d);
     if (static_cast<double>(n) != d) {
         error = "group " + std::to_string(t.code) + " needs a whole number, found \"" +
