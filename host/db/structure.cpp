@@ -33,11 +33,12 @@ ObjStub* makeObject(DbImpl& db, const AcRxClass* cls, ObjStub* owner, std::vecto
     return s;
 }
 
-std::vector<Tag> named(const AcRxClass* cls, const char* name) {
+// A name is kept byte for byte: one a file spells with a zero byte inside stays whole.
+std::vector<Tag> named(const AcRxClass* cls, std::string_view name) {
     std::vector<Tag> t = newRecordTags(cls);
     for (Tag& g : t)
         if (g.code == 2) {
-            g.value = name;
+            g.value = std::string(name);
             break;
         }
     return t;
@@ -101,7 +102,7 @@ ObjStub* DbImpl::ensureBlock(const std::string& name, bool paper) {
     ObjStub* br = findRecord(TableKind::BlockRecord, name);
     if (!br)
         br = makeObject(*this, AcDbBlockTableRecord::desc(), table(TableKind::BlockRecord),
-                        named(AcDbBlockTableRecord::desc(), name.c_str()));
+                        named(AcDbBlockTableRecord::desc(), name));
     auto& ends = blockEnds[br];
     if (!ends.first) {
         std::vector<Tag> b = newRecordTags(AcDbBlockBegin::desc());
@@ -290,7 +291,7 @@ void UsedNames::complete(DbImpl& db) {
         if (!db.findRecord(TableKind::BlockRecord, name)) missingBlocks.emplace_back(name);
     for (const std::string& name : missingLayers)
         makeObject(db, tableRecordClass(TableKind::Layer), db.table(TableKind::Layer),
-                   named(tableRecordClass(TableKind::Layer), name.c_str()));
+                   named(tableRecordClass(TableKind::Layer), name));
     for (const std::string& name : missingBlocks) {
         db.ensureBlock(name, false);
         if (db.audit.size() < 1000)

@@ -113,6 +113,11 @@ const Repaired kRepaired[] = {
     {"reference to a block the drawing does not define",
      "0\nINSERT\n8\n0\n2\nCHAIR\n10\n0\n20\n0\n",
      "block CHAIR is inserted but not defined: it is defined empty", 1},
+    // The layer and the block made for names with a zero byte inside keep the whole name:
+    // cut at the zero, they would not be found again, and each read would add another.
+    {"names with a zero byte inside",
+     std::string("0\nINSERT\n8\nA\0B\n2\nC\0D\n10\n0\n20\n0\n", 31),
+     "is inserted but not defined: it is defined empty", 1},
     {"block end among the entities",
      "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDBLK\n5\n90\n8\n0\n",
      "ENDBLK outside the BLOCKS section skipped", 1},
