@@ -552,7 +552,9 @@ int PixelStrokes::convexSign() const {
     for (const auto& [sin, cos] : turns_) {
         left = left || sin > 1e-12;
         right = right || sin < -1e-12;
-        total += std::atan2(sin, cos);
+        // A turn right back is +pi or -pi by the sign of its zero; any other is known
+        // well enough from angleOf() (the total is a whole number of turns).
+        total += sin == 0 && cos < 0 ? std::atan2(sin, cos) : angleOf(sin, cos);
     }
     // One way round, once (a star turns one way too, but twice or more).
     if (left == right || std::abs(std::abs(total) - 2 * kPi) > 0.1) return 0;
@@ -734,43 +736,53 @@ void PixelStrokes::edge(Pt a, Pt b) {
         dir = -1;
     }
     const double dxdy = (b.x - a.x) / (b.y - a.y);
-    double x = a.x;
     const int yEnd = ceilInt(b.y);
-    for (int y = static_cast<int>(a.y); y < yEnd; ++y) {
+    int y = static_cast<int>(a.y);
+    if (y + 1 == yEnd && a.y >= 0) {
+        // Most edges (the pen's sides, short chords) lie within one row: the loop below
+        // once, its clamps to the row's top and bottom falling away.
+        cell(y, a.x, a.x + dxdy * (b.y - a.y), (b.y - a.y) * dir);
+        return;
+    }
+    double x = a.x;
+    for (; y < yEnd; ++y) {
         const double dy = std::min(y + 1.0, b.y) - std::max(static_cast<double>(y), a.y);
         const double xNext = x + dxdy * dy;
-        const double d = dy * dir;
-        const double x0 = std::min(x, xNext), x1 = std::max(x, xNext);
-        const int x0i = floorInt(x0), x1i = ceilInt(x1);
-        const double x0Floor = x0i, x1Ceil = x1i;
-        float* row = &cells_[static_cast<std::size_t>(y) * tileWidth_];
-        rowFirst_[y] = std::min(rowFirst_[y], x0i);
-        rowLast_[y] = std::max(rowLast_[y], std::max(x1i, x0i + 1));
-        if (x1i <= x0i + 1) {
-            // Within one cell: the part right of the edge's mean x spills into the next.
-            const double right = 0.5 * (x + xNext) - x0Floor;
-            row[x0i] += static_cast<float>(d - d * right);
-            row[x0i + 1] += static_cast<float>(d * right);
-        } else {
-            const double s = 1 / (x1 - x0);
-            const double x0f = x0 - x0Floor;
-            const double a0 = 0.5 * s * (1 - x0f) * (1 - x0f);
-            const double x1f = x1 - x1Ceil + 1;
-            const double am = 0.5 * s * x1f * x1f;
-            row[x0i] += static_cast<float>(d * a0);
-            if (x1i == x0i + 2) {
-                row[x0i + 1] += static_cast<float>(d * (1 - a0 - am));
-            } else {
-                const double a1 = s * (1.5 - x0f);
-                row[x0i + 1] += static_cast<float>(d * (a1 - a0));
-                for (int xi = x0i + 2; xi < x1i - 1; ++xi) row[xi] += static_cast<float>(d * s);
-                const double a2 = a1 + (x1i - x0i - 3) * s;
-                row[x1i - 1] += static_cast<float>(d * (1 - a2 - am));
-            }
-            row[x1i] += static_cast<float>(d * am);
-        }
+        cell(y, x, xNext, dy * dir);
         x = xNext;
     }
+}
+
+void PixelStrokes::cell(int y, double x, double xNext, double d) {
+    const double x0 = std::min(x, xNext), x1 = std::max(x, xNext);
+    const int x0i = floorInt(x0), x1i = ceilInt(x1);
+    const double x0Floor = x0i, x1Ceil = x1i;
+    float* row = &cells_[static_cast<std::size_t>(y) * tileWidth_];
+    rowFirst_[y] = std::min(rowFirst_[y], x0i);
+    rowLast_[y] = std::max(rowLast_[y], std::max(x1i, x0i + 1));
+    if (x1i <= x0i + 1) {
+        // Within one cell: the part right of the edge's mean x spills into the next.
+        const double right = 0.5 * (x + xNext) - x0Floor;
+        row[x0i] += static_cast<float>(d - d * right);
+        row[x0i + 1] += static_cast<float>(d * right);
+        return;
+    }
+    const double s = 1 / (x1 - x0);
+    const double x0f = x0 - x0Floor;
+    const double a0 = 0.5 * s * (1 - x0f) * (1 - x0f);
+    const double x1f = x1 - x1Ceil + 1;
+    const double am = 0.5 * s * x1f * x1f;
+    row[x0i] += static_cast<float>(d * a0);
+    if (x1i == x0i + 2) {
+        row[x0i + 1] += static_cast<float>(d * (1 - a0 - am));
+    } else {
+        const double a1 = s * (1.5 - x0f);
+        row[x0i + 1] += static_cast<float>(d * (a1 - a0));
+        for (int xi = x0i + 2; xi < x1i - 1; ++xi) row[xi] += static_cast<float>(d * s);
+        const double a2 = a1 + (x1i - x0i - 3) * s;
+        row[x1i - 1] += static_cast<float>(d * (1 - a2 - am));
+    }
+    row[x1i] += static_cast<float>(d * am);
 }
 
 void PixelStrokes::capsule(Pt a, Pt b) {

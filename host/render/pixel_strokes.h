@@ -122,7 +122,10 @@ class PixelStrokes {
     // `sweep` (radians, 0 to pi, the angle growing), around `c`.
     void fan(Pt c, Pt from, double sweep);
     // Adds one polygon edge's signed area to the cells of the rows it crosses.
-    void edge(Pt a, Pt b);
+    [[gnu::always_inline]] inline void edge(Pt a, Pt b);
+    // Adds the signed area of an edge's piece within row y, from x to xNext, `d` high
+    // (negative going up), to its cells.
+    [[gnu::always_inline]] inline void cell(int y, double x, double xNext, double d);
     // The pen swept along a to b (both caps included), or the pen alone when a == b.
     void capsule(Pt a, Pt b);
     // The pen at `c` taken away once (where two neighbouring capsules overlap).
