@@ -71,7 +71,8 @@ inline int ceilInt(double x) {
     return i + (x > i);
 }
 
-double squaredDistanceToSegment(Pt p, Pt a, Pt b) {
+// Inline: in simplify()'s loop the segment's part is worked out once for all points.
+[[gnu::always_inline]] inline double squaredDistanceToSegment(Pt p, Pt a, Pt b) {
     double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0;
     double ex = p.x - a.x - t * dx, ey = p.y - a.y - t * dy;
