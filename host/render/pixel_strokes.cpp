@@ -831,33 +831,11 @@ void PixelStrokes::subtractPen(Pt c) {
     }
 }
 
-void PixelStrokes::blend(Rgb rgb) {
-    const std::uint32_t src = 0xFF000000u | (rgb & 0xFFFFFFu);
-    for (int y = 0; y < tileHeight_; ++y) {
-        if (rowLast_[y] < rowFirst_[y]) continue;
-        float* row = &cells_[static_cast<std::size_t>(y) * tileWidth_];
-        if (oy_ + y < top_ || oy_ + y >= bottom_) {
-            std::fill(row + rowFirst_[y], row + rowLast_[y] + 1, 0.0f);
-            continue;
-        }
-        auto* out = reinterpret_cast<std::uint32_t*>(pixels_ +
-                                                     static_cast<std::size_t>(oy_ + y) * stride_) +
-                    ox_;
-        // The covers first (a running sum along the row), then the pixels, blended
-        // together.
-        const int first = rowFirst_[y], count = rowLast_[y] - first + 1;
-        std::uint8_t* cover = covers_.data();
-        double acc = 0;
-        for (int i = 0; i < count; ++i) {
-            acc += row[first + i];
-            row[first + i] = 0;
-            cover[i] = static_cast<std::uint8_t>(std::min(1.0, std::abs(acc)) * 255 + 0.5);
-        }
-        blendRow(src, cover, out + first, count);
-    }
-}
+namespace {
 
-void blendRow(std::uint32_t src, const std::uint8_t* cover, std::uint32_t* out, int n) {
+// blendRow(), inline in the painters' own loop.
+[[gnu::always_inline]] inline void blendCovers(std::uint32_t src, const std::uint8_t* cover,
+                                               std::uint32_t* out, int n) {
     int x = 0;
 #ifdef __SSE2__
     // Two pixels in eight 16-bit lanes; in each, src * a / 255 + dst * (255 - a) / 255 with
@@ -892,6 +870,38 @@ void blendRow(std::uint32_t src, const std::uint8_t* cover, std::uint32_t* out, 
         else if (a)
             out[x] = blendOver(src, a, out[x]);
     }
+}
+
+}  // namespace
+
+void PixelStrokes::blend(Rgb rgb) {
+    const std::uint32_t src = 0xFF000000u | (rgb & 0xFFFFFFu);
+    for (int y = 0; y < tileHeight_; ++y) {
+        if (rowLast_[y] < rowFirst_[y]) continue;
+        float* row = &cells_[static_cast<std::size_t>(y) * tileWidth_];
+        if (oy_ + y < top_ || oy_ + y >= bottom_) {
+            std::fill(row + rowFirst_[y], row + rowLast_[y] + 1, 0.0f);
+            continue;
+        }
+        auto* out = reinterpret_cast<std::uint32_t*>(pixels_ +
+                                                     static_cast<std::size_t>(oy_ + y) * stride_) +
+                    ox_;
+        // The covers first (a running sum along the row), then the pixels, blended
+        // together.
+        const int first = rowFirst_[y], count = rowLast_[y] - first + 1;
+        std::uint8_t* cover = covers_.data();
+        double acc = 0;
+        for (int i = 0; i < count; ++i) {
+            acc += row[first + i];
+            row[first + i] = 0;
+            cover[i] = static_cast<std::uint8_t>(std::min(1.0, std::abs(acc)) * 255 + 0.5);
+        }
+        blendCovers(src, cover, out + first, count);
+    }
+}
+
+void blendRow(std::uint32_t src, const std::uint8_t* cover, std::uint32_t* out, int n) {
+    blendCovers(src, cover, out, n);
 }
 
 }  // namespace arxhost::render
