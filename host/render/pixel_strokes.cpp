@@ -158,7 +158,7 @@ PixelStrokes::PixelStrokes(unsigned char* pixels, int width, int height, int str
       top_(top),
       bottom_(bottom),
       cells_(static_cast<std::size_t>(kMaxSide + 4) * (kMaxSide + 4), 0.0f),
-      covers_(kMaxSide + 4),
+      covers_(kMaxSide + 8),  // a tile's row: at most kMaxSide + 5 cells
       rowFirst_(kMaxSide + 4),
       rowLast_(kMaxSide + 4) {}
 
