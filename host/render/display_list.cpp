@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "arxhost/render.h"
 
@@ -82,37 +80,19 @@ void DisplayList::append(DisplayList&& o) {
     auto rings = index32(rings_.takeAppend(std::move(o.rings_)));
     auto params = index32(params_.takeAppend(std::move(o.params_)));
     std::size_t chars = chars_.takeAppend(std::move(o.chars_));
-    // The copies land on fresh pages, which the kernel clears on first touch: a big
-    // list's are made in two parts on two threads.
-    Primitive* prims = prims_.extend(o.prims_.size());
-    StoredRun* runs = texts_.extend(o.texts_.size());
-    auto copy = [&](std::size_t part, std::size_t parts) {
-        const std::size_t np = o.prims_.size(), nr = o.texts_.size();
-        for (std::size_t i = np * part / parts; i < np * (part + 1) / parts; ++i) {
-            Primitive p = o.prims_[i];
-            p.first += pts;
-            if (p.kind == PrimitiveKind::Polygon) p.aux += rings;
-            if (p.kind == PrimitiveKind::Ellipse) p.aux += params;
-            if (p.kind == PrimitiveKind::Text) p.aux += texts;
-            if (p.dash != 0) p.dash += dashes;
-            prims[i] = p;
-        }
-        for (std::size_t i = nr * part / parts; i < nr * (part + 1) / parts; ++i) {
-            StoredRun r = o.texts_[i];
-            r.at += chars;
-            runs[i] = r;
-        }
-    };
-    constexpr std::size_t kTwoThreadsFrom = 1u << 16;
-    if (o.prims_.size() + o.texts_.size() >= kTwoThreadsFrom) {
-        try {
-            std::jthread other(copy, 1, 2);
-            copy(0, 2);
-        } catch (const std::system_error&) {
-            copy(0, 1);  // no thread to be had: the copy made here alone
-        }
-    } else {
-        copy(0, 1);
+    prims_.reserve(prims_.size() + o.prims_.size());
+    for (Primitive p : o.prims_) {
+        p.first += pts;
+        if (p.kind == PrimitiveKind::Polygon) p.aux += rings;
+        if (p.kind == PrimitiveKind::Ellipse) p.aux += params;
+        if (p.kind == PrimitiveKind::Text) p.aux += texts;
+        if (p.dash != 0) p.dash += dashes;
+        prims_.push_back(p);
+    }
+    texts_.reserve(texts_.size() + o.texts_.size());
+    for (StoredRun r : o.texts_) {
+        r.at += chars;
+        texts_.push_back(r);
     }
     for (auto& d : o.dashes_) dashes_.push_back(std::move(d));
     if (!o.all_.empty()) {

@@ -141,12 +141,6 @@ class BigArray {
         if (size_ == cap_) regrow(size_ + 1);
         data_[size_++] = v;
     }
-    // Adds n values, left for the caller to write, and returns the first of them.
-    T* extend(std::size_t n) {
-        if (size_ + n > cap_) regrow(size_ + n);
-        size_ += n;
-        return data_ + size_ - n;
-    }
     void append(const T* first, std::size_t n) {
         if (size_ + n > cap_) regrow(size_ + n);
         if (n) std::memcpy(data_ + size_, first, n * sizeof(T));
