@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,8 +140,13 @@ TEST(PixelStrokes, CoversAreBlendedAsCairoBlendsThem) {
     constexpr int kWidth = 257, kRows = 6;
     const std::uint32_t dsts[kRows] = {0x000000, 0xFFFFFF, 0x212830, 0x7F8081, 0x01FE80, 0xC0403F};
     constexpr Rgb kColor = 0xF0C041;
-    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth + 1, kRows);
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, kWidth + 1, kRows);
+    using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+    Surface held(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth + 1, kRows),
+                 cairo_surface_destroy);
+    Surface heldMask(cairo_image_surface_create(CAIRO_FORMAT_A8, kWidth + 1, kRows),
+                     cairo_surface_destroy);
+    cairo_surface_t* picture = held.get();
+    cairo_surface_t* mask = heldMask.get();
     const int stride = cairo_image_surface_get_stride(picture);
     const int maskStride = cairo_image_surface_get_stride(mask);
     auto pixel = [&](int x, int y) {
@@ -187,8 +193,6 @@ TEST(PixelStrokes, CoversAreBlendedAsCairoBlendsThem) {
             differing += (*pixel(x, y) & 0xFFFFFF) !=
                          byCairo[static_cast<std::size_t>(y) * (kWidth + 1) + x];
     EXPECT_EQ(differing, 0);  // the column past the row included: cairo leaves it too
-    cairo_surface_destroy(mask);
-    cairo_surface_destroy(picture);
 }
 
 TEST(PixelStrokes, DotLooksAsCairoFillsIt) {
