@@ -16,6 +16,10 @@
 #include <array>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "render/geom.h"
 
 namespace arxhost::render {
@@ -67,7 +71,8 @@ inline int ceilInt(double x) {
     return i + (x > i);
 }
 
-double squaredDistanceToSegment(Pt p, Pt a, Pt b) {
+// Inline: in simplify()'s loop the segment's part is worked out once for all points.
+[[gnu::always_inline]] inline double squaredDistanceToSegment(Pt p, Pt a, Pt b) {
     double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0;
     double ex = p.x - a.x - t * dx, ey = p.y - a.y - t * dy;
@@ -153,6 +158,7 @@ PixelStrokes::PixelStrokes(unsigned char* pixels, int width, int height, int str
       top_(top),
       bottom_(bottom),
       cells_(static_cast<std::size_t>(kMaxSide + 4) * (kMaxSide + 4), 0.0f),
+      covers_(kMaxSide + 8),  // a tile's row: at most kMaxSide + 5 cells
       rowFirst_(kMaxSide + 4),
       rowLast_(kMaxSide + 4) {}
 
@@ -496,28 +502,40 @@ void PixelStrokes::sampleUnion() {
         rowLast_[y] = std::max(rowLast_[y], i1 + 1);
     };
     // The edges crossing the current row, kept in order of x: from one row to the next
-    // the order hardly changes.
+    // the order hardly changes. An edge leaves the list as soon as its last row is done,
+    // in the pass that steps it on.
     active_.clear();
     std::size_t next = 0;
     for (int r = sampled_.empty() ? 0 : sampled_.front().first;
          next < sampled_.size() || !active_.empty(); ++r) {
-        std::size_t kept = 0;
-        for (const SampledEdge& e : active_)
-            if (e.end > r) active_[kept++] = e;
-        active_.resize(kept);
-        for (; next < sampled_.size() && sampled_[next].first <= r; ++next)
-            active_.push_back(sampled_[next]);
-        for (std::size_t k = 1; k < active_.size(); ++k)
-            for (std::size_t at = k; at > 0 && active_[at - 1].x > active_[at].x; --at)
-                std::swap(active_[at - 1], active_[at]);
+        if (active_.empty()) r = std::max(r, sampled_[next].first);  // rows between shapes
+        for (; next < sampled_.size() && sampled_[next].first <= r; ++next) {
+            const SampledEdge& e = sampled_[next];
+            active_.push_back({e.x, e.step, e.end, e.dir});
+        }
+        ActiveEdge* a = active_.data();
+        const std::size_t n = active_.size();
+        for (std::size_t k = 1; k < n; ++k) {
+            if (!(a[k - 1].x > a[k].x)) continue;
+            const ActiveEdge e = a[k];
+            std::size_t at = k;
+            do {
+                a[at] = a[at - 1];
+            } while (--at > 0 && a[at - 1].x > e.x);
+            a[at] = e;
+        }
         int winding = 0;
         double start = 0;
-        for (SampledEdge& e : active_) {
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            ActiveEdge e = a[k];
             if (winding == 0) start = e.x;
             winding += e.dir;
             if (winding == 0 && e.x > start) span(r / kSampleRows, start, e.x);
             e.x += e.step;
+            if (e.end > r + 1) a[kept++] = e;
         }
+        active_.resize(kept);
     }
 }
 
@@ -535,7 +553,9 @@ int PixelStrokes::convexSign() const {
     for (const auto& [sin, cos] : turns_) {
         left = left || sin > 1e-12;
         right = right || sin < -1e-12;
-        total += std::atan2(sin, cos);
+        // A turn right back is +pi or -pi by the sign of its zero; any other is known
+        // well enough from angleOf() (the total is a whole number of turns).
+        total += sin == 0 && cos < 0 ? std::atan2(sin, cos) : angleOf(sin, cos);
     }
     // One way round, once (a star turns one way too, but twice or more).
     if (left == right || std::abs(std::abs(total) - 2 * kPi) > 0.1) return 0;
@@ -717,43 +737,53 @@ void PixelStrokes::edge(Pt a, Pt b) {
         dir = -1;
     }
     const double dxdy = (b.x - a.x) / (b.y - a.y);
-    double x = a.x;
     const int yEnd = ceilInt(b.y);
-    for (int y = static_cast<int>(a.y); y < yEnd; ++y) {
+    int y = static_cast<int>(a.y);
+    if (y + 1 == yEnd && a.y >= 0) {
+        // Most edges (the pen's sides, short chords) lie within one row: the loop below
+        // once, its clamps to the row's top and bottom falling away.
+        cell(y, a.x, a.x + dxdy * (b.y - a.y), (b.y - a.y) * dir);
+        return;
+    }
+    double x = a.x;
+    for (; y < yEnd; ++y) {
         const double dy = std::min(y + 1.0, b.y) - std::max(static_cast<double>(y), a.y);
         const double xNext = x + dxdy * dy;
-        const double d = dy * dir;
-        const double x0 = std::min(x, xNext), x1 = std::max(x, xNext);
-        const int x0i = floorInt(x0), x1i = ceilInt(x1);
-        const double x0Floor = x0i, x1Ceil = x1i;
-        float* row = &cells_[static_cast<std::size_t>(y) * tileWidth_];
-        rowFirst_[y] = std::min(rowFirst_[y], x0i);
-        rowLast_[y] = std::max(rowLast_[y], std::max(x1i, x0i + 1));
-        if (x1i <= x0i + 1) {
-            // Within one cell: the part right of the edge's mean x spills into the next.
-            const double right = 0.5 * (x + xNext) - x0Floor;
-            row[x0i] += static_cast<float>(d - d * right);
-            row[x0i + 1] += static_cast<float>(d * right);
-        } else {
-            const double s = 1 / (x1 - x0);
-            const double x0f = x0 - x0Floor;
-            const double a0 = 0.5 * s * (1 - x0f) * (1 - x0f);
-            const double x1f = x1 - x1Ceil + 1;
-            const double am = 0.5 * s * x1f * x1f;
-            row[x0i] += static_cast<float>(d * a0);
-            if (x1i == x0i + 2) {
-                row[x0i + 1] += static_cast<float>(d * (1 - a0 - am));
-            } else {
-                const double a1 = s * (1.5 - x0f);
-                row[x0i + 1] += static_cast<float>(d * (a1 - a0));
-                for (int xi = x0i + 2; xi < x1i - 1; ++xi) row[xi] += static_cast<float>(d * s);
-                const double a2 = a1 + (x1i - x0i - 3) * s;
-                row[x1i - 1] += static_cast<float>(d * (1 - a2 - am));
-            }
-            row[x1i] += static_cast<float>(d * am);
-        }
+        cell(y, x, xNext, dy * dir);
         x = xNext;
     }
+}
+
+void PixelStrokes::cell(int y, double x, double xNext, double d) {
+    const double x0 = std::min(x, xNext), x1 = std::max(x, xNext);
+    const int x0i = floorInt(x0), x1i = ceilInt(x1);
+    const double x0Floor = x0i, x1Ceil = x1i;
+    float* row = &cells_[static_cast<std::size_t>(y) * tileWidth_];
+    rowFirst_[y] = std::min(rowFirst_[y], x0i);
+    rowLast_[y] = std::max(rowLast_[y], std::max(x1i, x0i + 1));
+    if (x1i <= x0i + 1) {
+        // Within one cell: the part right of the edge's mean x spills into the next.
+        const double right = 0.5 * (x + xNext) - x0Floor;
+        row[x0i] += static_cast<float>(d - d * right);
+        row[x0i + 1] += static_cast<float>(d * right);
+        return;
+    }
+    const double s = 1 / (x1 - x0);
+    const double x0f = x0 - x0Floor;
+    const double a0 = 0.5 * s * (1 - x0f) * (1 - x0f);
+    const double x1f = x1 - x1Ceil + 1;
+    const double am = 0.5 * s * x1f * x1f;
+    row[x0i] += static_cast<float>(d * a0);
+    if (x1i == x0i + 2) {
+        row[x0i + 1] += static_cast<float>(d * (1 - a0 - am));
+    } else {
+        const double a1 = s * (1.5 - x0f);
+        row[x0i + 1] += static_cast<float>(d * (a1 - a0));
+        for (int xi = x0i + 2; xi < x1i - 1; ++xi) row[xi] += static_cast<float>(d * s);
+        const double a2 = a1 + (x1i - x0i - 3) * s;
+        row[x1i - 1] += static_cast<float>(d * (1 - a2 - am));
+    }
+    row[x1i] += static_cast<float>(d * am);
 }
 
 void PixelStrokes::capsule(Pt a, Pt b) {
@@ -801,6 +831,49 @@ void PixelStrokes::subtractPen(Pt c) {
     }
 }
 
+namespace {
+
+// blendRow(), inline in the painters' own loop.
+[[gnu::always_inline]] inline void blendCovers(std::uint32_t src, const std::uint8_t* cover,
+                                               std::uint32_t* out, int n) {
+    int x = 0;
+#ifdef __SSE2__
+    // Two pixels in eight 16-bit lanes; in each, src * a / 255 + dst * (255 - a) / 255 with
+    // every product rounded as blendOver() rounds it (they fit in 16 bits), saturated at
+    // 255 by the pack.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i s = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(src)), zero);
+    const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(0x80);
+    auto mul = [&](__m128i v, __m128i m) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, m), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; x + 2 <= n; x += 2) {
+        const int a0 = cover[x], a1 = cover[x + 1];
+        if ((a0 | a1) == 0) continue;
+        if ((a0 & a1) == 255) {
+            out[x] = out[x + 1] = src;
+            continue;
+        }
+        const __m128i aa = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(a0)),
+                                              _mm_set1_epi16(static_cast<short>(a1)));
+        void* at = out + x;
+        const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(static_cast<const __m128i*>(at)), zero);
+        const __m128i sum = _mm_add_epi16(mul(s, aa), mul(d, _mm_sub_epi16(full, aa)));
+        _mm_storel_epi64(static_cast<__m128i*>(at), _mm_packus_epi16(sum, zero));
+    }
+#endif
+    for (; x < n; ++x) {
+        const std::uint32_t a = cover[x];
+        if (a == 255)
+            out[x] = src;
+        else if (a)
+            out[x] = blendOver(src, a, out[x]);
+    }
+}
+
+}  // namespace
+
 void PixelStrokes::blend(Rgb rgb) {
     const std::uint32_t src = 0xFF000000u | (rgb & 0xFFFFFFu);
     for (int y = 0; y < tileHeight_; ++y) {
@@ -813,18 +886,22 @@ void PixelStrokes::blend(Rgb rgb) {
         auto* out = reinterpret_cast<std::uint32_t*>(pixels_ +
                                                      static_cast<std::size_t>(oy_ + y) * stride_) +
                     ox_;
+        // The covers first (a running sum along the row), then the pixels, blended
+        // together.
+        const int first = rowFirst_[y], count = rowLast_[y] - first + 1;
+        std::uint8_t* cover = covers_.data();
         double acc = 0;
-        for (int x = rowFirst_[y]; x <= rowLast_[y]; ++x) {
-            acc += row[x];
-            row[x] = 0;
-            const double cover = std::min(1.0, std::abs(acc));
-            const auto a = static_cast<std::uint32_t>(cover * 255 + 0.5);
-            if (a == 255)
-                out[x] = src;
-            else if (a)
-                out[x] = blendOver(src, a, out[x]);
+        for (int i = 0; i < count; ++i) {
+            acc += row[first + i];
+            row[first + i] = 0;
+            cover[i] = static_cast<std::uint8_t>(std::min(1.0, std::abs(acc)) * 255 + 0.5);
         }
+        blendCovers(src, cover, out + first, count);
     }
+}
+
+void blendRow(std::uint32_t src, const std::uint8_t* cover, std::uint32_t* out, int n) {
+    blendCovers(src, cover, out, n);
 }
 
 }  // namespace arxhost::render

@@ -30,6 +30,11 @@ inline std::uint32_t blendOver(std::uint32_t src, std::uint32_t a, std::uint32_t
     return static_cast<std::uint32_t>(t | (t >> 24));
 }
 
+// blendOver() of `n` pixels in a row, each with its own cover (0 leaves a pixel as it is,
+// 255 puts `src`). Two pixels at a time where the processor has SSE2: the same integer
+// arithmetic, so the same bytes.
+void blendRow(std::uint32_t src, const std::uint8_t* cover, std::uint32_t* out, int n);
+
 // The radius in pixels of the dot that shows a point entity.
 inline constexpr double kDotRadius = 0.8;
 
@@ -117,7 +122,10 @@ class PixelStrokes {
     // `sweep` (radians, 0 to pi, the angle growing), around `c`.
     void fan(Pt c, Pt from, double sweep);
     // Adds one polygon edge's signed area to the cells of the rows it crosses.
-    void edge(Pt a, Pt b);
+    [[gnu::always_inline]] inline void edge(Pt a, Pt b);
+    // Adds the signed area of an edge's piece within row y, from x to xNext, `d` high
+    // (negative going up), to its cells.
+    [[gnu::always_inline]] inline void cell(int y, double x, double xNext, double d);
     // The pen swept along a to b (both caps included), or the pen alone when a == b.
     void capsule(Pt a, Pt b);
     // The pen at `c` taken away once (where two neighbouring capsules overlap).
@@ -145,12 +153,19 @@ class PixelStrokes {
         double x, step;
         int first, end, dir;
     };
+    // One crossing the sample row being worked on, up to (not including) row `end`.
+    struct ActiveEdge {
+        double x, step;
+        int end, dir;
+    };
     bool collecting_ = false;
-    std::vector<SampledEdge> sampled_, active_;
+    std::vector<SampledEdge> sampled_;
+    std::vector<ActiveEdge> active_;
     std::vector<Pt> dashPoints_;
     std::vector<std::size_t> dashStarts_;
     Pt last_;
-    std::vector<float> cells_;  // kMaxSide + margins squared, zero between strokes
+    std::vector<float> cells_;          // kMaxSide + margins squared, zero between strokes
+    std::vector<std::uint8_t> covers_;  // one row's covers on their way into the pixels
     std::vector<int> rowFirst_, rowLast_;
 };
 

@@ -310,13 +310,7 @@ bool PixelText::show(cairo_t* cr, const double (&matrix)[6], double em, std::str
         auto* out =
             reinterpret_cast<std::uint32_t*>(pixels_ + static_cast<std::size_t>(y0 + y) * stride_) +
             x0;
-        const std::uint8_t* a = &mask_[static_cast<std::size_t>(y) * w];
-        for (int x = 0; x < w; ++x) {
-            if (a[x] == 255)
-                out[x] = src;
-            else if (a[x])
-                out[x] = blendOver(src, a[x], out[x]);
-        }
+        blendRow(src, &mask_[static_cast<std::size_t>(y) * w], out, w);
     }
     return true;
 }

@@ -315,15 +315,29 @@ bool reaches(const DisplayList& list, const Primitive& p, const View& view, cons
             if (low > high) return true;
             break;
         }
+        case PrimitiveKind::Text: {
+            // The heights of the corners of the text's box (as its bounds take them),
+            // worked out here for the same reason.
+            const TextRun r = list.text(p);
+            low = Extents{}.minY;
+            high = Extents{}.maxY;
+            for (double a : {0.0, r.advance})
+                for (double b : {-0.3, 1.0}) {
+                    const Pt q{r.origin.x + r.xAxis.x * a + r.yAxis.x * b,
+                               r.origin.y + r.xAxis.y * a + r.yAxis.y * b};
+                    if (!std::isfinite(q.x) || !std::isfinite(q.y)) continue;
+                    low = std::min(low, q.y);
+                    high = std::max(high, q.y);
+                }
+            if (low > high) return true;
+            margin += view.scale * std::hypot(r.yAxis.x, r.yAxis.y);
+            break;
+        }
         default: {
             Extents e = list.bounds(p);
             if (e.empty()) return true;
             low = e.minY;
             high = e.maxY;
-            if (p.kind == PrimitiveKind::Text) {
-                TextRun r = list.text(p);
-                margin += view.scale * std::hypot(r.yAxis.x, r.yAxis.y);
-            }
         }
     }
     double rowHigh = view.toPixel({0, low}).y, rowLow = view.toPixel({0, high}).y;

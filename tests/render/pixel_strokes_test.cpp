@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,67 @@ TEST(PixelStrokes, LinesLookAsCairoPaintsThem) {
         EXPECT_FALSE(direct.untouched());
         EXPECT_LE(byCairo.distance(direct), kTolerance);
     }
+}
+
+TEST(PixelStrokes, CoversAreBlendedAsCairoBlendsThem) {
+    // Every cover over pixels of every shade, through an odd-length row (pixels in pairs
+    // and one alone), against cairo's own blend of the colour through the same covers.
+    constexpr int kWidth = 257, kRows = 6;
+    const std::uint32_t dsts[kRows] = {0x000000, 0xFFFFFF, 0x212830, 0x7F8081, 0x01FE80, 0xC0403F};
+    constexpr Rgb kColor = 0xF0C041;
+    using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+    Surface held(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth + 1, kRows),
+                 cairo_surface_destroy);
+    Surface heldMask(cairo_image_surface_create(CAIRO_FORMAT_A8, kWidth + 1, kRows),
+                     cairo_surface_destroy);
+    cairo_surface_t* picture = held.get();
+    cairo_surface_t* mask = heldMask.get();
+    const int stride = cairo_image_surface_get_stride(picture);
+    const int maskStride = cairo_image_surface_get_stride(mask);
+    auto pixel = [&](int x, int y) {
+        return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(picture) +
+                                                y * stride) +
+               x;
+    };
+    auto fill = [&] {
+        cairo_surface_flush(picture);
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x <= kWidth; ++x)
+                *pixel(x, y) = 0xFF000000u | (dsts[y] ^ static_cast<std::uint32_t>(x * 0x010307));
+        cairo_surface_mark_dirty(picture);
+    };
+    cairo_surface_flush(mask);
+    std::vector<std::uint8_t> covers(static_cast<std::size_t>(kRows) * kWidth);
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x <= kWidth; ++x) {
+            // Covers in a different order on each row, so each pair mixes its own.
+            const std::uint8_t a =
+                x < kWidth ? static_cast<std::uint8_t>((x * (2 * y + 1)) % 256) : 0;
+            cairo_image_surface_get_data(mask)[y * maskStride + x] = a;
+            if (x < kWidth) covers[static_cast<std::size_t>(y) * kWidth + x] = a;
+        }
+    cairo_surface_mark_dirty(mask);
+
+    fill();
+    cairo_t* c = cairo_create(picture);
+    cairo_set_source_rgb(c, 0xF0 / 255.0, 0xC0 / 255.0, 0x41 / 255.0);
+    cairo_mask_surface(c, mask, 0, 0);
+    cairo_destroy(c);
+    cairo_surface_flush(picture);
+    std::vector<std::uint32_t> byCairo;
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x <= kWidth; ++x) byCairo.push_back(*pixel(x, y) & 0xFFFFFF);
+
+    fill();
+    for (int y = 0; y < kRows; ++y)
+        blendRow(0xFF000000u | kColor, &covers[static_cast<std::size_t>(y) * kWidth], pixel(0, y),
+                 kWidth);
+    int differing = 0;
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x <= kWidth; ++x)
+            differing += (*pixel(x, y) & 0xFFFFFF) !=
+                         byCairo[static_cast<std::size_t>(y) * (kWidth + 1) + x];
+    EXPECT_EQ(differing, 0);  // the column past the row included: cairo leaves it too
 }
 
 TEST(PixelStrokes, DotLooksAsCairoFillsIt) {
