@@ -112,23 +112,17 @@ class Output {
         }
     }
 
-    // Copies a value of one to two words as its first and its last word, which overlap;
-    // answers both words side by side in one number.
-    template <class Word>
-    static std::uint64_t copyEnds(const char* in, char* out, std::size_t size) {
-        Word first, last;
-        std::memcpy(&first, in, sizeof(Word));
-        std::memcpy(&last, in + size - sizeof(Word), sizeof(Word));
-        std::memcpy(out, &first, sizeof(Word));
-        std::memcpy(out + size - sizeof(Word), &last, sizeof(Word));
-        return first | static_cast<std::uint64_t>(last) << (8 * sizeof(Word));
-    }
-
     // Copies the value and its line's break into the buffer, looking for line breaks in
     // the same pass; false (with the buffer's end left as it was) when there is one. Most
     // values are a few characters long: they are moved in words of up to eight bytes
     // (a short value's first and last word overlap), where a byte equal to a line break
     // turns to zero. Bytes a word does not fill are zero and never match.
+    // A value's first and last word side by side in one number, for the search below.
+    template <class Word>
+    static std::uint64_t bothWords(std::pair<Word, Word> w) {
+        return w.first | static_cast<std::uint64_t>(w.second) << (8 * sizeof(Word));
+    }
+
     bool copyWithoutLineBreak(std::string_view v) {
         char* out = buf_.get() + n_;
         const char* in = v.data();
@@ -154,9 +148,9 @@ class Output {
                 std::memcpy(out + size - 8, &w, 8);
                 found |= breaks(w);
             } else if (size >= 4) {
-                found = breaks(copyEnds<std::uint32_t>(in, out, size));
+                found = breaks(bothWords(db::copyEnds<std::uint32_t>(in, out, size)));
             } else if (size >= 2) {
-                found = breaks(copyEnds<std::uint16_t>(in, out, size));
+                found = breaks(bothWords(db::copyEnds<std::uint16_t>(in, out, size)));
             } else if (size == 1) {
                 out[0] = in[0];
                 found = breaks(static_cast<unsigned char>(in[0]));

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db/pages_ahead.h"
@@ -131,21 +132,25 @@ private:
 
 // Copies n bytes, touching no others: the short values most groups hold as two words
 // that overlap, without a call.
+// Copies n bytes, from one to two words, as their first and their last word, which
+// overlap (no byte loop); answers the two words.
+template <class Word>
+inline std::pair<Word, Word> copyEnds(const char* in, char* out, std::size_t n) {
+    Word first, last;
+    std::memcpy(&first, in, sizeof(Word));
+    std::memcpy(&last, in + n - sizeof(Word), sizeof(Word));
+    std::memcpy(out, &first, sizeof(Word));
+    std::memcpy(out + n - sizeof(Word), &last, sizeof(Word));
+    return {first, last};
+}
+
 inline void copyValue(char* out, const char* in, std::size_t n) {
     if (n > 16) {
         std::memcpy(out, in, n);
     } else if (n >= 8) {
-        std::uint64_t first, last;
-        std::memcpy(&first, in, 8);
-        std::memcpy(&last, in + n - 8, 8);
-        std::memcpy(out, &first, 8);
-        std::memcpy(out + n - 8, &last, 8);
+        copyEnds<std::uint64_t>(in, out, n);
     } else if (n >= 4) {
-        std::uint32_t first, last;
-        std::memcpy(&first, in, 4);
-        std::memcpy(&last, in + n - 4, 4);
-        std::memcpy(out, &first, 4);
-        std::memcpy(out + n - 4, &last, 4);
+        copyEnds<std::uint32_t>(in, out, n);
     } else if (n > 0) {
         out[0] = in[0];
         out[n / 2] = in[n / 2];
